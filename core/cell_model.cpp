@@ -1,0 +1,76 @@
+#include "core/cell_model.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/extended.h"
+#include "core/math_error_report.h"
+
+namespace solar {
+
+CellModel::CellModel(const CellParameters& parameters)
+    : parameters_(parameters),
+      Io_(StoreDouble(static_cast<Extended>(parameters.Jo) * parameters.S)) {}
+
+double CellModel::ModelCurrent(double V, double I) const {
+  const ModelEvaluation e = Evaluate(V, I);
+  // The report comes first: the exponential is evaluated (and seen by the user) before the
+  // operation that faults on its infinity.
+  if (e.expOverflow) ReportMathError(kExpOverflowReport);
+  RaiseFault(e.fault);
+  return e.current;
+}
+
+ModelEvaluation CellModel::Evaluate(double V, double I) const noexcept {
+  using X = Extended;
+  const CellParameters& p = parameters_;
+  const ModelConstants& c = constants_;
+  ModelEvaluation e;
+
+  const X u = X{V} - X{I} * p.Rs;
+  // Four operations in this order; the quotient q/(n·k·T) is deliberately not folded, as
+  // the last bits of x depend on it.
+  const X x = (((u * c.q) / c.n) / c.k) / c.T;
+  // u stays within ±2^1078 for double operands, so x is always finite; only its rounding to
+  // double can overflow.
+  const double xd = static_cast<double>(x);
+  if (std::isinf(xd)) {
+    e.fault = Fault::Overflow;
+    return e;
+  }
+
+  X g;
+  if (xd >= kExpOverflowLimit) {
+    e.expOverflow = true;
+    g = std::numeric_limits<X>::infinity();
+  } else if (xd <= kExpUnderflowLimit) {
+    g = 0;
+  } else {
+    g = std::exp(X{xd});
+  }
+
+  if (std::isinf(g) && Io_ == 0) {  // ∞ × 0
+    e.fault = Fault::InvalidOp;
+    return e;
+  }
+  // g·Io − Io, multiplication first; Io·(g − 1) would round differently.
+  X a = g * Io_;
+  a = a - X{1} * Io_;
+
+  // The junction voltage is formed again here, as the model has always done; it equals u.
+  const X us = X{V} - X{I} * p.Rs;
+  if (p.Rsh == 0) {
+    e.fault = us == 0 ? Fault::InvalidOp : Fault::ZeroDivide;
+    return e;
+  }
+  const X s = us / p.Rsh;
+  const X t = a + s;
+  const X ph = X{p.Jph} * p.S;  // photocurrent [A]
+  const X m = t - ph;
+
+  e.current = static_cast<double>(m);
+  if (std::isinf(e.current) && !std::isinf(m)) e.fault = Fault::Overflow;
+  return e;
+}
+
+}  // namespace solar

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/cell_parameters.h"
+#include "core/model_constants.h"
+#include "core/model_evaluation.h"
+
+namespace solar {
+
+/// The single-diode model of one run: photocurrent source, diode and shunt in parallel,
+/// behind a series resistance. Currents count positive into the cell's positive terminal,
+/// so the photocurrent enters with a minus sign. Immutable once set up.
+class CellModel {
+ public:
+  /// Forms Io = Jo × S [A]; raises EOverflow when it does not fit a double.
+  explicit CellModel(const CellParameters& parameters);
+
+  const CellParameters& Parameters() const { return parameters_; }
+  const ModelConstants& Constants() const { return constants_; }
+  double Io() const { return Io_; }
+
+  /// The current [A] that the circuit's equation assigns to the terminal voltage V [V] and
+  /// the trial current I [A]. Shows the math-error report when the exponential overflows,
+  /// and raises EInvalidOp, EZeroDivide or EOverflow on a fault.
+  double ModelCurrent(double V, double I) const;
+
+  /// The same evaluation, bit for bit, without showing the report or raising the fault.
+  ModelEvaluation Evaluate(double V, double I) const noexcept;
+
+ private:
+  CellParameters parameters_;
+  ModelConstants constants_;
+  double Io_;
+};
+
+/// Upper limit of the exponential's argument: from here on it reports an overflow and
+/// yields +∞. It lies just below ln(DBL_MAX) ≈ 709.78271.
+inline constexpr double kExpOverflowLimit = 709.7822265625;
+/// Lower limit: from here on the exponential yields 0 without a report.
+inline constexpr double kExpUnderflowLimit = -708.39599609375;
+
+}  // namespace solar

@@ -1,0 +1,26 @@
+#pragma once
+// The arithmetic of the model, the search and the figures is carried out in the x87
+// extended format (64-bit significand, 15-bit exponent) and rounded to double only where a
+// value is stored. Listings are compared digit for digit with the program this one
+// replaces, so the format is not negotiable.
+
+#include <cfloat>
+#include <cmath>
+
+static_assert(LDBL_MANT_DIG == 64,
+              "solar-iv needs long double to be the x87 extended format with a 64-bit "
+              "significand (GCC or Clang on x86-64)");
+
+namespace solar {
+
+using Extended = long double;
+
+/// Rounds an extended value to the double that stores it. Raises EOverflow when a finite
+/// value lies beyond the range of a double; an infinity is stored as it is.
+double StoreDouble(Extended value);
+
+/// a / b in extended precision. Raises EZeroDivide when b is 0 and a is not, EInvalidOp
+/// when both are 0.
+Extended Divide(Extended a, Extended b);
+
+}  // namespace solar

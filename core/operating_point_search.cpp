@@ -1,0 +1,69 @@
+#include "core/operating_point_search.h"
+
+#include <cmath>
+
+#include "core/extended.h"
+#include "core/no_operating_point.h"
+#include "core/sweep_constants.h"
+
+namespace solar {
+namespace {
+
+// Below this magnitude [A] the rounding of the model current and of the trial current stays
+// under 2^-32 A, some forty times less than the 5e-9 A by which one step moves the residual
+// when Rsh ≤ −2·Rs.
+constexpr double kRoundingSafeMagnitude = 1 << 20;
+
+}  // namespace
+
+// The residual r = f − trial of the model's equation changes per step by about
+// (1 + Rs·G)·1e-8 A, with G = Io·q/(n·k·T)·exp(x) + 1/Rsh the junction's conductance.
+// For Io ≥ 0 and Rs ≥ 0, 1 + Rs·G > 0 when Rsh > 0 or Rsh < −Rs.
+//
+// With Rsh > 0 (or Rs = 0) this also holds exactly for the evaluation as written: every
+// operation of it is monotone in the trial current (products with non-negative factors,
+// sums, division by a positive Rsh, the exponential) and rounding to nearest is monotone,
+// so f never rises while the trial current rises, and r falls with every step that moves
+// the trial current. With Rsh < 0 the shunt term works against the step; it is relied on
+// only where Rsh ≤ −2·Rs, which leaves at least half the step.
+bool ResidualIsMonotone(const CellParameters& p, double Io) {
+  return Io >= 0 && p.Rs >= 0 && (p.Rsh > 0 || p.Rsh <= -2 * p.Rs);
+}
+
+SearchResult OperatingPointSearch(const CellModel& model, double V, double trial,
+                                  SearchDirection direction) {
+  using X = Extended;
+  const CellParameters& p = model.Parameters();
+  const bool monotone = ResidualIsMonotone(p, model.Io());
+  const bool exactlyMonotone = monotone && (p.Rsh > 0 || p.Rs == 0);
+  const X step = direction == SearchDirection::Up ? X{kCurrentStep} : -X{kCurrentStep};
+
+  // On the far side of the band, with the residual moving away from it at every step.
+  const auto beyondReach = [&](double f, bool above) {
+    if (!monotone || above != (direction == SearchDirection::Down)) return false;
+    return exactlyMonotone ||
+           (std::fabs(f) < kRoundingSafeMagnitude && std::fabs(trial) < kRoundingSafeMagnitude);
+  };
+
+  SearchResult result;
+  for (unsigned long long steps = 0;; ++steps) {
+    const double f = model.ModelCurrent(V, trial);
+    ++result.evaluations;
+    // The bounds keep their 64-bit significand; they are not rounded to double.
+    if (f > X{trial} + kTolerance) {
+      if (beyondReach(f, true)) throw ENoOperatingPoint(V);
+    } else if (f < X{trial} - kTolerance) {
+      if (beyondReach(f, false)) throw ENoOperatingPoint(V);
+    } else {
+      result.trial = trial;
+      result.current = f;
+      return result;
+    }
+    if (steps == kMaxStepsPerSearch) throw ENoOperatingPoint(V);
+    const double next = static_cast<double>(X{trial} + step);
+    if (next == trial) throw ENoOperatingPoint(V);  // the step is absorbed by the magnitude
+    trial = next;
+  }
+}
+
+}  // namespace solar

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/cell_model.h"
+#include "core/sweep_sink.h"
+
+namespace solar {
+
+/// How each operating point is searched. Both give the same points bit for bit; Fast
+/// applies where the model current cannot rise with the trial current and otherwise falls
+/// back to stepping.
+enum class SearchMethod { Stepping, Fast };
+
+/// The I-V characteristic over the fixed voltage grid: a starting search at −0.2 V from 0 A
+/// downward, then one upward search per voltage from −0.2 V while V ≤ 1.0 V, each starting
+/// where the previous one ended.
+class VoltageSweep {
+ public:
+  explicit VoltageSweep(SearchMethod method = SearchMethod::Fast) : method_(method) {}
+
+  /// Hands the starting point and the 1200 listed points to the sink. Raises the model's
+  /// faults, ENoOperatingPoint, or whatever the sink raises; points handed over stay so.
+  void Run(const CellModel& model, SweepSink& sink);
+
+  /// Model evaluations of the last Run, also of one that ended by an error.
+  std::uint64_t Evaluations() const { return evaluations_; }
+
+ private:
+  SearchMethod method_;
+  double V_ = 0;         ///< [V]
+  double trial_ = 0;     ///< trial current [A]
+  double current_ = 0;   ///< model current of the last accepted evaluation [A]
+  std::uint64_t evaluations_ = 0;
+};
+
+}  // namespace solar

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/cell_figures.h"
+#include "core/cell_parameters.h"
+#include "core/figure_tracking.h"
+#include "core/sweep_sink.h"
+#include "core/voltage_sweep.h"
+#include "measure/measurement_listing.h"
+#include "measure/result_texts.h"
+
+namespace solar {
+
+class PlotSink;
+class ResultSink;
+
+/// What the measure button does: from the five parameter texts to the listing, the plotted
+/// points, the seven result texts and the listing file. Lives as long as the window; the
+/// figure tracking keeps its state between runs.
+class MeasurementRun final : private SweepSink {
+ public:
+  /// Neither sink is owned and either may be nullptr. The listing must outlive the run.
+  MeasurementRun(MeasurementListing& listing, PlotSink* plot, ResultSink* results,
+                 std::string listingFileName = kListingFileName,
+                 SearchMethod method = SearchMethod::Fast);
+
+  /// One run with the texts of S [cm²], Jo [A/cm²], Jph [A/cm²], Rs [Ω] and Rsh [Ω].
+  /// Raises the first error of any step; what the earlier steps did stays.
+  ResultTexts Execute(std::string_view S, std::string_view Jo, std::string_view Jph,
+                      std::string_view Rs, std::string_view Rsh);
+
+  const CellParameters& Parameters() const { return parameters_; }
+  const FigureTracking& Tracking() const { return tracking_; }
+  const CellFigures& Figures() const { return figures_; }
+  /// Model evaluations of the last run's sweep.
+  std::uint64_t Evaluations() const { return sweep_.Evaluations(); }
+
+ private:
+  void OnStartingPoint(const IvPoint& point) override;
+  void OnListedPoint(const IvPoint& point) override;
+
+  MeasurementListing& listing_;
+  PlotSink* plot_;
+  ResultSink* results_;
+  std::string listingFileName_;
+  CellParameters parameters_;
+  FigureTracking tracking_;
+  CellFigures figures_;
+  VoltageSweep sweep_;
+};
+
+}  // namespace solar

@@ -1,0 +1,1 @@
+#include "measure/number_text.h"

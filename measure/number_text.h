@@ -1,0 +1,32 @@
+#pragma once
+// The conversions between numbers and the texts that the fields, the listing and the batch
+// command show. Their exact form is compared digit for digit with the program this one
+// replaces, so no other formatting (shortest round trip, fixed decimals, digit grouping)
+// may stand in for them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace solar {
+
+/// The text of a double: 15 significant digits cut from its exact decimal value, halves
+/// away from zero, trailing zeros dropped; fixed notation from 0.0001 up to below 10^15,
+/// scientific ("1.5E-7", "1E15") beyond. "NAN", "INF", "-INF"; zeros give "0".
+std::string FormatReal(double x);
+
+/// Plain decimal text of an integer, "-" for a negative one.
+std::string FormatInteger(std::int32_t n);
+
+/// Reads a number text: spaces around it, an optional sign, digits with at most one decimal
+/// separator, an optional exponent. Raises EConvertError when the text is not a number, and
+/// EOverflow when its value does not fit a double.
+double ParseReal(std::string_view text);
+
+/// The one decimal separator shared by FormatReal and ParseReal, "." unless set otherwise.
+/// Only an ASCII character other than a digit, a sign, "E", "e" or the space is taken;
+/// anything else sets ".".
+void SetDecimalSeparator(char separator);
+char DecimalSeparator();
+
+}  // namespace solar
