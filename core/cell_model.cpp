@@ -1,9 +1,9 @@
 #include "core/cell_model.h"
 
 #include <cmath>
-#include <limits>
 
 #include "core/extended.h"
+#include "core/limited_exp.h"
 #include "core/math_error_report.h"
 
 namespace solar {
@@ -39,15 +39,7 @@ ModelEvaluation CellModel::Evaluate(double V, double I) const noexcept {
     return e;
   }
 
-  X g;
-  if (xd >= kExpOverflowLimit) {
-    e.expOverflow = true;
-    g = std::numeric_limits<X>::infinity();
-  } else if (xd <= kExpUnderflowLimit) {
-    g = 0;
-  } else {
-    g = std::exp(X{xd});
-  }
+  const X g = LimitedExp(xd, e.expOverflow);
 
   if (std::isinf(g) && Io_ == 0) {  // ∞ × 0
     e.fault = Fault::InvalidOp;

@@ -32,10 +32,4 @@ class CellModel {
   double Io_;
 };
 
-/// Upper limit of the exponential's argument: from here on it reports an overflow and
-/// yields +∞. It lies just below ln(DBL_MAX) ≈ 709.78271.
-inline constexpr double kExpOverflowLimit = 709.7822265625;
-/// Lower limit: from here on the exponential yields 0 without a report.
-inline constexpr double kExpUnderflowLimit = -708.39599609375;
-
 }  // namespace solar

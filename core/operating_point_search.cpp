@@ -31,7 +31,7 @@ bool ResidualIsMonotone(const CellParameters& p, double Io) {
 }
 
 SearchResult OperatingPointSearch(const CellModel& model, double V, double trial,
-                                  SearchDirection direction) {
+                                  SearchDirection direction, unsigned long long maxSteps) {
   using X = Extended;
   const CellParameters& p = model.Parameters();
   const bool monotone = ResidualIsMonotone(p, model.Io());
@@ -59,7 +59,7 @@ SearchResult OperatingPointSearch(const CellModel& model, double V, double trial
       result.current = f;
       return result;
     }
-    if (steps == kMaxStepsPerSearch) throw ENoOperatingPoint(V);
+    if (steps == maxSteps) throw ENoOperatingPoint(V);
     const double next = static_cast<double>(X{trial} + step);
     if (next == trial) throw ENoOperatingPoint(V);  // the step is absorbed by the magnitude
     trial = next;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/cell_model.h"
+#include "core/sweep_constants.h"
 
 namespace solar {
 
@@ -20,9 +21,10 @@ struct SearchResult {
 ///
 /// Raises the model's faults, and ENoOperatingPoint when the search can never be accepted:
 /// it is on the far side of the band while the residual moves strictly away from it, a
-/// step no longer changes the trial current, or kMaxStepsPerSearch steps were taken.
+/// step no longer changes the trial current, or `maxSteps` steps were taken.
 SearchResult OperatingPointSearch(const CellModel& model, double V, double trial,
-                                  SearchDirection direction);
+                                  SearchDirection direction,
+                                  unsigned long long maxSteps = kMaxStepsPerSearch);
 
 /// Whether the residual r = f − trial moves strictly one way at every step, so that a
 /// search on the far side of its band can be given up at once.
