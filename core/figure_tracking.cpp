@@ -34,8 +34,8 @@ CellFigures FigureTracking::ComputeFigures(const CellModel& model) const {
   f.Roc = StoreDouble(Divide(dV, dI));
   f.Rsc = StoreDouble(Divide(X{sc.Vafter} - sc.Vbefore, X{sc.Iafter} - sc.Ibefore));
   f.FF = StoreDouble(Divide(Divide(X{MaxPower.Vmp} * MaxPower.Imp, f.Voc), f.Isc));
-  f.Eta = StoreDouble(Divide(Divide(MaxPower.Pmax, model.Constants().Pin), model.Parameters().S) *
-                      100);
+  f.Eta =
+      StoreDouble(Divide(Divide(MaxPower.Pmax, model.Constants().Pin), model.Parameters().S) * 100);
   f.Pmax = MaxPower.Pmax;
   return f;
 }

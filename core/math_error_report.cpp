@@ -21,6 +21,8 @@ void InstallMathErrorReport(MathErrorReport* report) {
   installed = report != nullptr ? report : &standardErrorReport;
 }
 
-void ReportMathError(std::string_view text) { installed->Show(text); }
+void ReportMathError(std::string_view text) {
+  installed->Show(text);
+}
 
 }  // namespace solar

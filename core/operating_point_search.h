@@ -10,9 +10,9 @@ namespace solar {
 enum class SearchDirection { Down, Up };
 
 struct SearchResult {
-  double trial = 0;              ///< accepted trial current [A]
-  double current = 0;            ///< model current there [A], within 1e-7 A of `trial`
-  std::uint64_t evaluations = 0; ///< model evaluations the search made
+  double trial = 0;               ///< accepted trial current [A]
+  double current = 0;             ///< model current there [A], within 1e-7 A of `trial`
+  std::uint64_t evaluations = 0;  ///< model evaluations the search made
 };
 
 /// The stepping search: moves the trial current [A] by 1e-8 A per step in one direction

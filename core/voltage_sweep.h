@@ -28,9 +28,9 @@ class VoltageSweep {
 
  private:
   SearchMethod method_;
-  double V_ = 0;         ///< [V]
-  double trial_ = 0;     ///< trial current [A]
-  double current_ = 0;   ///< model current of the last accepted evaluation [A]
+  double V_ = 0;        ///< [V]
+  double trial_ = 0;    ///< trial current [A]
+  double current_ = 0;  ///< model current of the last accepted evaluation [A]
   std::uint64_t evaluations_ = 0;
 };
 
