@@ -24,8 +24,8 @@ std::string FormatInteger(std::int32_t n);
 double ParseReal(std::string_view text);
 
 /// The one decimal separator shared by FormatReal and ParseReal, "." unless set otherwise.
-/// Only an ASCII character other than a digit, a sign, "E", "e" or the space is taken;
-/// anything else sets ".".
+/// Only a visible ASCII character other than a digit, a sign, "E" or "e" is taken; anything
+/// else (the space, a control character, a non-ASCII byte) sets ".".
 void SetDecimalSeparator(char separator);
 char DecimalSeparator();
 
