@@ -3,8 +3,10 @@
 #include <fenv.h>
 #include <fpu_control.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +37,21 @@ constexpr int kGuardPrecision = 39;  // digits after the point in "%.39e"
 // The exact decimal expansion of a double has at most 767 significant digits (the smallest
 // subnormal, 2^-1074, has 751), so at this precision printf does not round at all.
 constexpr int kExactPrecision = 780;
+
+/// A precision at which "%.*e" writes every significant digit of magnitude (finite,
+/// non-zero) whose leading digit has the decimal exponent E: m·2^e with m odd has no digit
+/// below 10^0 when e ≥ 0 and none below 10^e otherwise, so it has at most E + 1 (or
+/// E + 1 − e) significant digits. Keeps short exact values such as 0.5 or 50000 from
+/// printing hundreds of zeros.
+int ExactPrecision(double magnitude, int E) {
+  int binaryExponent = 0;
+  const double fraction = std::frexp(magnitude, &binaryExponent);  // magnitude = f·2^b
+  auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));   // exact: 53 bits
+  const int e = binaryExponent - 64 + std::countr_zero(m);
+  // E may be one too high after a carry of the guarded printing, hence the margin of 2.
+  const int digits = e >= 0 ? E + 1 : E + 1 - e;
+  return std::clamp(digits + 2, kKeptDigits + 1, kExactPrecision);
+}
 
 /// The first 16 significant digits of |x| (x finite, non-zero), cut from its exact value,
 /// and the decimal exponent E of the first one (|x| = d0.d1d2… × 10^E).
@@ -73,9 +90,9 @@ LeadingDigits CutDigits(double magnitude) {
   if (!allNines && !allZeros) return ReadScientific(guarded, written);
 
   // Rare: short exact values (0.5, 50000) and long runs of nines. Print the whole expansion.
+  const int precision = ExactPrecision(magnitude, ReadScientific(guarded, written).exponent);
   std::array<char, kExactPrecision + 16> exact;
-  const int exactWritten =
-      std::snprintf(exact.data(), exact.size(), "%.*e", kExactPrecision, magnitude);
+  const int exactWritten = std::snprintf(exact.data(), exact.size(), "%.*e", precision, magnitude);
   return ReadScientific(exact, exactWritten);
 }
 
