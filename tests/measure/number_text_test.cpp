@@ -291,7 +291,7 @@ struct FloatingPointState {
 
 /// A caller with an unusual state: rounding upward, x87 precision of a double, the three
 /// faults trapping. Puts the default state back afterwards.
-class UnusualFloatingPointState : public ::testing::Test {
+class NumberTextCallerState : public ::testing::Test {
  protected:
   void SetUp() override {
     fegetenv(&default_);
@@ -321,7 +321,7 @@ class UnusualFloatingPointState : public ::testing::Test {
   fpu_control_t defaultControl_;
 };
 
-TEST_F(UnusualFloatingPointState, ParseRealGivesTheSameBitsAndRestoresTheState) {
+TEST_F(NumberTextCallerState, ParseRealGivesTheSameBitsAndRestoresTheState) {
   const std::string manyDigits(6000, '9');
   const std::string_view texts[] = {
       "0.1",                             // rounding upward would give the next double
