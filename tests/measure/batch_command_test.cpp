@@ -1,0 +1,238 @@
+#include "measure/batch_command.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "measure/measurement_listing.h"
+#include "measure/measurement_run.h"
+#include "scratch_directory.h"
+
+extern char** environ;
+
+namespace solar {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+/// Starts the installed command in the current directory, with the C locale so that the
+/// decimal separator is ".", and collects its output.
+Outcome RunCommand(const std::vector<std::string>& args, const fs::path& captureDirectory) {
+  const fs::path outPath = captureDirectory / "stdout";
+  const fs::path errPath = captureDirectory / "stderr";
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) {
+      environment.emplace_back(*e);
+    }
+  }
+  environment.emplace_back("LC_ALL=C");
+  std::vector<char*> argv{const_cast<char*>(SOLAR_IV_MEASURE_COMMAND)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  Outcome outcome;
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    ADD_FAILURE() << "the command did not exit normally";
+    return outcome;
+  }
+  outcome.status = WEXITSTATUS(status);
+  outcome.out = ReadBytes(outPath).value_or("");
+  outcome.err = ReadBytes(errPath).value_or("");
+  return outcome;
+}
+
+/// What a window's first run with the initial texts shows and saves, made in this process.
+struct Reference {
+  std::string results;
+  std::string listing;
+};
+
+const Reference& InitialRun() {
+  static const Reference reference = [] {
+    test::ScratchDirectory scratch;
+    MeasurementListing listing;
+    MeasurementRun run(listing, nullptr, nullptr, "Memo.txt");
+    const ResultTexts t = run.Execute("0.5", "1E-12", "0.01", "10", "50000");
+    return Reference{"Isc " + t.Isc + " mA\nVoc " + t.Voc + " V\nPmax " + t.Pmax + " W\nFF " +
+                         t.FF + "\nEta " + t.Eta + " %\nRoc " + t.Roc + " Ω\nRsc " + t.Rsc + " Ω\n",
+                     listing.Text()};
+  }();
+  return reference;
+}
+
+enum class Out { Nothing, Results, Help };
+enum class File { None, Initial, Old };
+
+struct CommandCase {
+  const char* why;
+  std::vector<std::string> args;
+  int status;
+  Out out;
+  std::string err;                  ///< exact, or for a usage error its first line
+  File memo;                        ///< what Memo.txt holds afterwards
+  const char* elsewhere = nullptr;  ///< another file that must hold the initial listing
+  std::function<void()> prepare = [] {};
+};
+
+const std::string kUsageLine = "usage: solar-iv-measure [--listing FILE] S Jo Jph Rs Rsh\n";
+
+TEST(BatchCommand, EndToEnd) {
+  const CommandCase cases[] = {
+      {"the initial texts: the results and the listing of a window's first run",
+       {"0.5", "1E-12", "0.01", "10", "50000"},
+       0,
+       Out::Results,
+       "",
+       File::Initial},
+      {"--listing sends the listing elsewhere; after -- every text is a parameter",
+       {"--listing", "other.txt", "--", "0.5", "1E-12", "0.01", "10", "50000"},
+       0,
+       Out::Results,
+       "",
+       File::None,
+       "other.txt"},
+      {"a text starting with '-' is a parameter; the run error leaves no file",
+       {"0.5", "1E-12", "0.01", "10", "-50000"},
+       1,
+       Out::Nothing,
+       "電圧 -0.199 V で動作点が見つかりません\n",
+       File::None},
+      {"a text that is not a number: no file",
+       {"0.5", "1E-12", "abc", "10", "50000"},
+       1,
+       Out::Nothing,
+       "'abc' は浮動小数点数ではありません\n",
+       File::None},
+      {"after --, '--help' is a parameter text",
+       {"--", "--help", "1E-12", "0.01", "10", "50000"},
+       1,
+       Out::Nothing,
+       "'--help' は浮動小数点数ではありません\n",
+       File::None},
+      {"a read-only listing file: the results are shown, the file is kept",
+       {"0.5", "1E-12", "0.01", "10", "50000"},
+       1,
+       Out::Results,
+       "ファイル Memo.txt を作成できません\n",
+       File::Old,
+       nullptr,
+       [] {
+         WriteBytes("Memo.txt", "old");
+         fs::permissions("Memo.txt", fs::perms(0444));
+       }},
+      {"four texts",
+       {"0.5", "1E-12", "0.01", "10"},
+       2,
+       Out::Nothing,
+       "solar-iv-measure: expected the five texts S Jo Jph Rs Rsh, got 4\n",
+       File::None},
+      {"--listing without its file name",
+       {"0.5", "1E-12", "0.01", "10", "50000", "--listing"},
+       2,
+       Out::Nothing,
+       "solar-iv-measure: --listing needs a file name\n",
+       File::None},
+      {"an unknown option",
+       {"--verbose", "0.5", "1E-12", "0.01", "10", "50000"},
+       2,
+       Out::Nothing,
+       "solar-iv-measure: unknown option '--verbose'\n",
+       File::None},
+      {"--help explains the command and runs nothing",
+       {"--help", "0.5", "1E-12", "0.01", "10", "50000"},
+       0,
+       Out::Help,
+       "",
+       File::None},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    test::ScratchDirectory capture;
+    test::ScratchDirectory work;
+    c.prepare();
+    const Outcome r = RunCommand(c.args, capture.Path());
+    EXPECT_EQ(r.status, c.status);
+    switch (c.out) {
+      case Out::Nothing:
+        EXPECT_EQ(r.out, "");
+        break;
+      case Out::Results:
+        EXPECT_EQ(r.out, InitialRun().results);
+        break;
+      case Out::Help:
+        EXPECT_TRUE(r.out.starts_with(kUsageLine)) << r.out;
+        EXPECT_NE(r.out.find("--listing FILE"), std::string::npos) << r.out;
+        break;
+    }
+    if (c.status == 2) {
+      EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+      EXPECT_NE(r.err.find(kUsageLine), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+    switch (c.memo) {
+      case File::None:
+        EXPECT_FALSE(fs::exists("Memo.txt"));
+        break;
+      case File::Initial:
+        EXPECT_EQ(ReadBytes("Memo.txt"), InitialRun().listing);
+        break;
+      case File::Old:
+        EXPECT_EQ(ReadBytes("Memo.txt"), "old");
+        break;
+    }
+    if (c.elsewhere != nullptr) {
+      EXPECT_EQ(ReadBytes(c.elsewhere), InitialRun().listing);
+    }
+  }
+}
+
+TEST(BatchCommand, TakesTheLocaleDecimalPointOnlyWhenItIsOneAsciiCharacter) {
+  struct Case {
+    const char* why;
+    const char* decimalPoint;
+    char separator;
+  };
+  const Case cases[] = {
+      {"a comma, as many European locales have", ",", ','},
+      {"the point", ".", '.'},
+      {"no locale information", nullptr, '.'},
+      {"an empty decimal point", "", '.'},
+      {"a two-byte UTF-8 character (Arabic decimal separator)", "\xD9\xAB", '.'},
+      {"a single byte beyond ASCII", "\xB7", '.'},
+      {"more than one character", ",.", '.'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecimalSeparatorOf(c.decimalPoint), c.separator) << c.why;
+  }
+}
+
+}  // namespace
+}  // namespace solar
