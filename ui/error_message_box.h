@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace solar {
+
+/// The text the error box shows for a message: "." appended when the message is not empty
+/// and its last character's code is above that of "." (0x2E). A message ending in ".",
+/// ")", a space or any other sign below "." stays as it is; one ending in a letter, a
+/// digit or any non-ASCII character gets the ".".
+QString ErrorBoxText(const QString& message);
+
+/// Shows an error's message modally: the stop box captioned ApplicationTitle().
+void ErrorMessageBox(const QString& message);
+
+/// What the box says when memory runs out during a run or at start-up.
+inline constexpr char kOutOfMemoryMessage[] = "メモリが足りません";  // UTF-8
+
+}  // namespace solar

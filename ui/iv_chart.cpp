@@ -1,0 +1,164 @@
+#include "ui/iv_chart.h"
+
+#include <QBrush>
+#include <QPen>
+#include <QVector>
+
+#include "ui/axis_tickers.h"
+#include "ui/window_fonts.h"
+
+namespace solar {
+namespace {
+
+constexpr const char* kVoltagePattern = "#,###0.############";
+constexpr const char* kCurrentPattern = "#,#####0.######";
+
+// What the bottom axis shows before any point is stored: the sweep's own span.
+constexpr double kEmptyVoltageMinimum = -0.2;  // [V]
+constexpr double kEmptyVoltageMaximum = 1.0;   // [V]
+// Half the span the bottom axis shows around a single stored voltage.
+constexpr double kSingleVoltageHalfSpan = 1.0;  // [V]
+
+// Tick counts that give labels 0.001 A and 0.1 V apart for the set ranges, well clear of
+// each other at the chart's size.
+constexpr int kCurrentTickCount = 10;
+constexpr int kVoltageTickCount = 10;
+
+// QCustomPlot's square of size s spans s pixels between the centres of its outline; the
+// 1-pixel outline adds one, so 8 gives the 9 × 9 marker that reaches 4 pixels each way.
+constexpr double kMarkerSize = 8;
+
+}  // namespace
+
+IvChart::IvChart(QWidget* parent) : QCustomPlot(parent) {
+  setObjectName(QStringLiteral("Chart1"));
+  setBackground(QBrush(Qt::white));
+  setFocusPolicy(Qt::NoFocus);
+  createTitle();
+  createAxes();
+  createSeries();
+  setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  connect(this, &QCustomPlot::mouseDoubleClick, this, &IvChart::ResetView);
+  connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+          &IvChart::onRangeChanged);
+  connect(yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+          &IvChart::onRangeChanged);
+}
+
+void IvChart::createTitle() {
+  QFont font(kMinchoFace, 9);
+  auto* title = new QCPTextElement(this, QStringLiteral("I-V"), font);
+  title->setTextColor(Qt::blue);
+  plotLayout()->insertRow(0);
+  plotLayout()->addElement(0, 0, title);
+}
+
+void IvChart::createAxes() {
+  const QFont font = PixelFont(kMinchoFace, 12);
+  for (QCPAxis* axis : {xAxis, yAxis}) {
+    axis->setLabelFont(font);
+    axis->setTickLabelFont(font);
+    axis->setLabelColor(Qt::black);
+    axis->setTickLabelColor(Qt::black);
+  }
+  xAxis->setLabel(QStringLiteral("電圧｛V｝"));
+  yAxis->setLabel(QStringLiteral("電流｛A｝"));
+
+  voltageTicker_.reset(new PatternAxisTicker(kVoltagePattern, false));
+  voltageTicker_->setTickCount(kVoltageTickCount);
+  currentTicker_.reset(new PatternAxisTicker(kCurrentPattern, true));
+  currentTicker_->setTickCount(kCurrentTickCount);
+  xAxis->setTicker(voltageTicker_);
+  yAxis->setTicker(currentTicker_);
+
+  // The top and right axes carry no series; shown bare, they close the thin black frame
+  // around the plot area.
+  for (QCPAxis* axis : {xAxis2, yAxis2}) {
+    axis->setVisible(true);
+    axis->setTicks(false);
+    axis->setTickLabels(false);
+  }
+
+  settingRanges_ = true;
+  xAxis->setRange(kEmptyVoltageMinimum, kEmptyVoltageMaximum);
+  yAxis->setRange(kCurrentAxisMinimum, kCurrentAxisMaximum);
+  settingRanges_ = false;
+}
+
+void IvChart::createSeries() {
+  series_ = addGraph(xAxis, yAxis);
+  series_->setObjectName(QStringLiteral("Series1"));
+  series_->setLineStyle(QCPGraph::lsNone);
+  series_->setScatterStyle(
+      QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(Qt::black, 1), QBrush(Qt::red), kMarkerSize));
+  series_->setAntialiasedScatters(false);
+  // QCustomPlot clips a series at its plot area: points outside the fixed current range
+  // stay stored but are not seen.
+}
+
+void IvChart::AddPoint(double voltage, double current) {
+  store_.Add(voltage, current);
+}
+
+void IvChart::ShowStoredPoints() {
+  const std::vector<IvPoint>& points = store_.Points();
+  QVector<QCPGraphData> seriesData;
+  seriesData.reserve(static_cast<qsizetype>(points.size()));
+  for (const IvPoint& point : points) seriesData.append(QCPGraphData(point.V, point.I));
+  // Already in store order: the series must not sort again, since its own sort would not
+  // keep equal voltages in the order they were added.
+  series_->data()->set(seriesData, true);
+  replot();
+}
+
+void IvChart::ResetView() {
+  followsSetRanges_ = true;
+  settingRanges_ = true;
+  yAxis->setRange(kCurrentAxisMinimum, kCurrentAxisMaximum);
+  settingRanges_ = false;
+  replot();
+}
+
+void IvChart::SetSeparators(QChar decimalSeparator, const QString& groupSeparator) {
+  voltageTicker_->SetSeparators(decimalSeparator, groupSeparator);
+  currentTicker_->SetSeparators(decimalSeparator, groupSeparator);
+  replot();
+}
+
+void IvChart::onRangeChanged() {
+  if (!settingRanges_) followsSetRanges_ = false;
+}
+
+// The widening is given in pixels, so the voltage range can be set only once the layout
+// knows the plot area's width; the layout then runs again for the ticks of the new range.
+void IvChart::updateLayout() {
+  QCustomPlot::updateLayout();
+  if (followsSetRanges_ && fitVoltageAxis()) QCustomPlot::updateLayout();
+}
+
+bool IvChart::fitVoltageAxis() {
+  double lowest = kEmptyVoltageMinimum;
+  double highest = kEmptyVoltageMaximum;
+  QCPRange range(lowest, highest);
+  if (store_.VoltageSpan(lowest, highest) && std::isfinite(lowest) && std::isfinite(highest)) {
+    if (lowest == highest) {
+      range = QCPRange(lowest - kSingleVoltageHalfSpan, highest + kSingleVoltageHalfSpan);
+    } else {
+      // With w pixels for the span s widened by p pixels at each end, one pixel is
+      // s' / w volts for the widened span s' = s + 2p·s'/w, so s' = s·w / (w − 2p).
+      const double width = axisRect()->width();
+      const double pad = kVoltageAxisWidening;
+      const double widened =
+          width > 2 * pad ? (highest - lowest) * width / (width - 2 * pad) : highest - lowest;
+      const double margin = (widened - (highest - lowest)) / 2;
+      range = QCPRange(lowest - margin, highest + margin);
+    }
+  }
+  if (xAxis->range().lower == range.lower && xAxis->range().upper == range.upper) return false;
+  settingRanges_ = true;
+  xAxis->setRange(range);
+  settingRanges_ = false;
+  return true;
+}
+
+}  // namespace solar

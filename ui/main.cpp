@@ -1,0 +1,24 @@
+// The program's entry routine: the window and its event loop under one error guard.
+
+#include <QApplication>
+#include <exception>
+#include <new>
+
+#include "core/error.h"
+#include "ui/error_message_box.h"
+#include "ui/main_form.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);  // the program has no options of its own
+  try {
+    solar::TForm1 form;
+    form.show();
+    QApplication::exec();
+  } catch (const solar::Error& error) {
+    solar::ErrorMessageBox(QString::fromUtf8(error.what()));
+  } catch (const std::bad_alloc&) {
+    solar::ErrorMessageBox(QString::fromUtf8(solar::kOutOfMemoryMessage));
+  }
+  // Closing the window, or an error at start-up, ends the program the same way.
+  return 0;
+}

@@ -1,0 +1,269 @@
+#include "ui/main_form.h"
+
+#include <QByteArray>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <array>
+#include <exception>
+#include <limits>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "core/error.h"
+#include "measure/measurement_run.h"
+#include "measure/number_text.h"
+#include "measure/result_sink.h"
+#include "ui/decimal_separator.h"
+#include "ui/error_message_box.h"
+#include "ui/input_discard.h"
+#include "ui/iv_chart.h"
+#include "ui/listing_memo.h"
+#include "ui/window_fonts.h"
+
+namespace solar {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int kFieldWidth = 121, kFieldHeight = 20;  // [pixels]
+
+struct LabelPlace {
+  QLabel* TForm1::*label;
+  const char* name;
+  const char* text;  // UTF-8
+  int left, top;     // [pixels] in the client area
+};
+
+// The unit labels of Rsh and of the result fields, and the name label of Rsc, stand 8
+// pixels below their field's top; every other label shares it.
+const LabelPlace kLabels[] = {
+    {&TForm1::Label1, "Label1", "S", 32, 32},
+    {&TForm1::Label2, "Label2", "cm^2", 184, 32},
+    {&TForm1::Label3, "Label3", "Jo", 32, 64},
+    {&TForm1::Label4, "Label4", "A/cm^2", 184, 64},
+    {&TForm1::Label5, "Label5", "Jph", 32, 96},
+    {&TForm1::Label6, "Label6", "A/cm^2", 184, 96},
+    {&TForm1::Label7, "Label7", "Rs", 32, 128},
+    {&TForm1::Label8, "Label8", "Rsh", 32, 160},
+    {&TForm1::Label9, "Label9", "Ω", 184, 128},
+    {&TForm1::Label10, "Label10", "Ω", 184, 168},
+    {&TForm1::Label12, "Label12", "Voc", 256, 64},
+    {&TForm1::Label13, "Label13", "Pmax", 256, 96},
+    {&TForm1::Label14, "Label14", "FF", 256, 128},
+    {&TForm1::Label15, "Label15", "η", 256, 160},
+    // A Latin capital I, then the full-width small letters ｓ and ｃ.
+    {&TForm1::Label11, "Label11", "Iｓｃ", 256, 32},
+    {&TForm1::Label16, "Label16", "Roc", 472, 32},
+    {&TForm1::Label17, "Label17", "Rsc", 472, 72},
+    {&TForm1::Label18, "Label18", "Ω", 640, 40},
+    {&TForm1::Label19, "Label19", "Ω", 640, 72},
+    {&TForm1::Label20, "Label20", "mA", 424, 40},
+    {&TForm1::Label21, "Label21", "V", 432, 72},
+    {&TForm1::Label22, "Label22", "W", 432, 104},
+    {&TForm1::Label23, "Label23", "％", 432, 168},
+};
+
+struct FieldPlace {
+  QLineEdit* TForm1::*field;
+  const char* name;
+  int left, top;  // [pixels] in the client area
+};
+
+const FieldPlace kFields[] = {
+    {&TForm1::Edit1, "Edit1", 56, 32},    {&TForm1::Edit2, "Edit2", 56, 64},
+    {&TForm1::Edit3, "Edit3", 56, 96},    {&TForm1::Edit4, "Edit4", 56, 128},
+    {&TForm1::Edit5, "Edit5", 56, 160},   {&TForm1::Edit6, "Edit6", 296, 32},
+    {&TForm1::Edit7, "Edit7", 296, 64},   {&TForm1::Edit8, "Edit8", 296, 96},
+    {&TForm1::Edit9, "Edit9", 296, 128},  {&TForm1::Edit10, "Edit10", 296, 160},
+    {&TForm1::Edit11, "Edit11", 504, 32}, {&TForm1::Edit12, "Edit12", 504, 64},
+};
+
+std::string Utf8(const QLineEdit* field) {
+  return field->text().toStdString();
+}
+
+QString FromBytes(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+/// Writes a run's result texts into Edit6 to Edit12, in that order.
+class TForm1::ResultFields final : public ResultSink {
+ public:
+  explicit ResultFields(std::array<QLineEdit*, 7> fields) : fields_(fields) {}
+  void ShowResults(const ResultTexts& texts) override {
+    const std::array<const std::string*, 7> values = {
+        &texts.Isc, &texts.Voc, &texts.Pmax, &texts.FF, &texts.Eta, &texts.Roc, &texts.Rsc};
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      fields_[i]->setText(FromBytes(*values[i]));
+      // Show a text longer than the field from its start, where its leading digits are.
+      fields_[i]->setCursorPosition(0);
+    }
+  }
+
+ private:
+  std::array<QLineEdit*, 7> fields_;
+};
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  InstallFontSubstitutions();
+  createWindow();
+  createLabels();
+  createChart();
+  createFields();
+  createButton();
+  createMemo();
+  setTabOrder();
+
+  resultFields_ = std::make_unique<ResultFields>(
+      std::array<QLineEdit*, 7>{Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12});
+  listingMemo_ = std::make_unique<ListingMemo>(*Memo1, listing_);
+  run_ = std::make_unique<MeasurementRun>(listing_, Chart1, resultFields_.get());
+  InstallMathErrorReport(&mathErrorBox_);
+
+  // Read before the initial texts are written, so that they use the user's separator.
+  applySystemLocale();
+  writeInitialTexts();
+  Edit1->setFocus(Qt::ActiveWindowFocusReason);
+  Edit1->selectAll();
+  Form1 = this;
+}
+
+TForm1::~TForm1() {
+  InstallMathErrorReport(nullptr);
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::createWindow() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("太陽電池のI-V特性"));
+  setFont(PixelFont(kGothicFace, 12));
+  move(kLeft, kTop);
+  resize(kClientWidth, kClientHeight);
+}
+
+void TForm1::createLabels() {
+  for (const LabelPlace& place : kLabels) {
+    auto* label = new QLabel(QString::fromUtf8(place.text), this);
+    label->setObjectName(QString::fromLatin1(place.name));
+    label->move(place.left, place.top);
+    label->adjustSize();  // a label sizes itself to its text
+    this->*place.label = label;
+  }
+}
+
+void TForm1::createChart() {
+  Chart1 = new IvChart(this);
+  Chart1->setGeometry(24, 184, 729, 314);
+  Series1 = Chart1->Series();
+}
+
+void TForm1::createFields() {
+  for (const FieldPlace& place : kFields) {
+    auto* field = new QLineEdit(this);
+    field->setObjectName(QString::fromLatin1(place.name));
+    field->setGeometry(place.left, place.top, kFieldWidth, kFieldHeight);
+    // QLineEdit's default limit is 32767 characters; the fields have none.
+    field->setMaxLength(std::numeric_limits<int>::max());
+    this->*place.field = field;
+  }
+}
+
+void TForm1::createButton() {
+  Button1 = new QPushButton(QStringLiteral("測定"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(672, 32, 75, 25);
+  // No default button: Enter in a field must not run a measurement. Enter on the focused
+  // button itself does, through the event filter.
+  Button1->setAutoDefault(false);
+  Button1->setDefault(false);
+  Button1->installEventFilter(this);
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+}
+
+void TForm1::createMemo() {
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setGeometry(480, 104, 265, 65);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // Tab moves on to the next control, as in every other field of the window.
+  Memo1->setTabChangesFocus(true);
+}
+
+void TForm1::setTabOrder() {
+  QWidget* const order[] = {Edit1, Edit2, Edit3, Edit4,  Edit5,  Button1, Edit6,
+                            Edit7, Edit8, Edit9, Edit10, Edit11, Edit12,  Memo1};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    QWidget::setTabOrder(order[i], order[i + 1]);
+  }
+}
+
+void TForm1::writeInitialTexts() {
+  Edit1->setText(FromBytes(FormatReal(0.5)));
+  Edit2->setText(FromBytes(FormatReal(1e-12)));
+  Edit3->setText(FromBytes(FormatReal(0.01)));
+  Edit4->setText(FromBytes(FormatInteger(10)));
+  Edit5->setText(FromBytes(FormatInteger(50000)));
+}
+
+void TForm1::applySystemLocale() {
+  ReadSystemDecimalSeparator();
+  if (Chart1 != nullptr) {
+    Chart1->SetSeparators(QChar::fromLatin1(DecimalSeparator()),
+                          QLocale::system().groupSeparator());
+  }
+}
+
+void TForm1::Button1Click() {
+  std::optional<QString> failure;
+  try {
+    listingMemo_->TakeUserEdits();
+    try {
+      run_->Execute(Utf8(Edit1), Utf8(Edit2), Utf8(Edit3), Utf8(Edit4), Utf8(Edit5));
+    } catch (const Error& error) {
+      failure = QString::fromUtf8(error.what());
+    }
+    // What the run added shows also after an error: lines and points stay.
+    listingMemo_->ShowAppended();
+    Chart1->ShowStoredPoints();
+  } catch (const std::bad_alloc&) {
+    failure = QString::fromUtf8(kOutOfMemoryMessage);
+  } catch (const std::exception& error) {
+    // No exception may leave a slot: Qt's event dispatch cannot pass it on.
+    failure = QString::fromUtf8(error.what());
+  }
+  // Before the box: its own event loop would otherwise hand it a key typed during the run.
+  DeliverPendingEventsDroppingInput();
+  if (failure) ErrorMessageBox(*failure);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange) applySystemLocale();
+  QWidget::changeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Button1 && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && !key->isAutoRepeat() &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      Button1->click();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace solar

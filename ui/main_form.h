@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "measure/measurement_listing.h"
+#include "ui/math_error_box.h"
+
+class QCPGraph;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace solar {
+
+class IvChart;
+class ListingMemo;
+class MeasurementRun;
+
+/// The program's one window: the five parameter fields, the measure button, the seven
+/// result fields, the listing memo and the I-V chart, each at its designed place and size.
+/// Nothing is laid out: a resized window keeps every control where it is.
+class TForm1 final : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// Client-area size [pixels]: the designed outer size 783 × 540 less a frame of 4 pixels
+  /// at each side and a 19-pixel title bar, the frame the window was designed in. The
+  /// window system adds its own frame, which a client cannot know before it is shown.
+  static constexpr int kClientWidth = 775;
+  static constexpr int kClientHeight = 513;
+  static constexpr int kLeft = 198;  ///< designed place of the outer frame [pixels]
+  static constexpr int kTop = 125;
+
+  /// Builds the controls and writes the five initial parameter texts; the focus goes to
+  /// Edit1 with its text selected.
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  /// The listing that Memo1 shows and edits.
+  MeasurementListing& Listing() { return listing_; }
+
+  // The controls, in the order the window declares them. Owned by the window.
+  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
+  IvChart* Chart1 = nullptr;
+  QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5;
+  QPushButton* Button1;
+  QLineEdit *Edit6, *Edit7;
+  QCPGraph* Series1;
+  QLineEdit *Edit8, *Edit9, *Edit10;
+  QLabel *Label12, *Label13, *Label14, *Label15, *Label11;
+  QLineEdit *Edit11, *Edit12;
+  QLabel *Label16, *Label17, *Label18, *Label19;
+  QPlainTextEdit* Memo1;
+  QLabel *Label20, *Label21, *Label22, *Label23;
+
+ public slots:
+  /// One measurement run with the texts of Edit1 to Edit5. An error ends the run and is
+  /// shown in the error box; the window stays usable. Input given while the run blocked
+  /// the window is dropped when it ends.
+  void Button1Click();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class ResultFields;
+
+  void createWindow();
+  void createLabels();
+  void createChart();
+  void createFields();
+  void createButton();
+  void createMemo();
+  void setTabOrder();
+  void writeInitialTexts();
+  void applySystemLocale();
+
+  MeasurementListing listing_;
+  MathErrorBox mathErrorBox_;
+  std::unique_ptr<ResultFields> resultFields_;
+  std::unique_ptr<ListingMemo> listingMemo_;
+  std::unique_ptr<MeasurementRun> run_;
+};
+
+/// The one instance, set while it exists.
+extern TForm1* Form1;
+
+}  // namespace solar

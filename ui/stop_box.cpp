@@ -1,0 +1,41 @@
+#include "ui/stop_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+#include <utility>
+
+namespace solar {
+namespace {
+
+StopBoxHandler& InstalledHandler() {
+  static StopBoxHandler handler;
+  return handler;
+}
+
+void ShowMessageBox(const QString& caption, const QString& text) {
+  // Parented to the active window and application-modal: every window of the program is
+  // disabled while the box is up, and the window that was active gets the focus back.
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  box.setWindowModality(Qt::ApplicationModal);
+  box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.exec();
+}
+
+}  // namespace
+
+void ShowStopBox(const QString& caption, const QString& text) {
+  if (const StopBoxHandler& handler = InstalledHandler()) {
+    handler(caption, text);
+  } else {
+    ShowMessageBox(caption, text);
+  }
+}
+
+StopBoxHandler SetStopBoxHandler(StopBoxHandler handler) {
+  return std::exchange(InstalledHandler(), std::move(handler));
+}
+
+}  // namespace solar
