@@ -4,7 +4,7 @@
 #include <QByteArrayView>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QStringView>
+#include <algorithm>
 
 namespace solar {
 namespace {
@@ -22,30 +22,36 @@ std::string ToBytes(const QByteArray& bytes) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-/// Code page 932 bytes with "?" for what it cannot hold. ICU's own substitute would be
-/// FC FC, an unassigned code that no editor shows as a question mark, so a text with such
-/// characters is encoded again one character at a time.
+/// The length of the code page 932 character that starts with this byte: two for a lead
+/// byte (81-9F, E0-FC), one otherwise (ASCII, half-width katakana A1-DF).
+std::size_t CharacterLength(unsigned char lead) {
+  return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
+}
+
+/// Code page 932 bytes with "?" for what it cannot hold. ICU writes FC FC for such a
+/// character, an unassigned code that no editor shows as a question mark. FC FC can also
+/// appear across the boundary of two real characters (81 FC then FC 40), so the bytes are
+/// read character by character from the start and only a character FC FC is replaced. (A
+/// fresh encoder per character would also do, but costs a converter per character; and
+/// QStringEncoder::resetState closes ICU's converter for good.)
 std::string EncodeCodePage932(const QString& text) {
   QStringEncoder encoder(CodePage932Name(), QStringConverter::Flag::Stateless);
-  const QByteArray whole = encoder.encode(text);
-  if (!encoder.hasError()) return ToBytes(whole);
+  const std::string bytes = ToBytes(encoder.encode(text));
+  if (!encoder.hasError()) return bytes;
 
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(whole.size()));
-  for (qsizetype i = 0; i < text.size();) {
-    const qsizetype length =
-        text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2
-                                                                                               : 1;
-    encoder.resetState();
-    const QByteArray one = encoder.encode(QStringView(text).sliced(i, length));
-    if (encoder.hasError()) {
-      bytes += '?';
+  std::string replaced;
+  replaced.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length =
+        std::min(CharacterLength(static_cast<unsigned char>(bytes[i])), bytes.size() - i);
+    if (length == 2 && bytes.compare(i, 2, "\xFC\xFC") == 0) {
+      replaced += '?';
     } else {
-      bytes.append(one.constData(), static_cast<std::size_t>(one.size()));
+      replaced.append(bytes, i, length);
     }
     i += length;
   }
-  return bytes;
+  return replaced;
 }
 
 }  // namespace

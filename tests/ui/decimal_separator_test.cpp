@@ -1,0 +1,31 @@
+#include "ui/decimal_separator.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+namespace solar {
+namespace {
+
+struct SeparatorCase {
+  const char* why;
+  const char* decimalPoint;  // UTF-8, as QLocale gives it
+  char separator;
+};
+
+const SeparatorCase kSeparatorCases[] = {
+    {"English and the C locale", ".", '.'},
+    {"German, French and most of Europe", ",", ','},
+    {"Arabic's own separator is not ASCII", "٫", '.'},
+    {"a separator of two characters cannot stand in one byte", ",,", '.'},
+    {"no separator at all", "", '.'},
+};
+
+TEST(DecimalSeparator, IsTheLocalesWhenItIsOneAsciiCharacter) {
+  for (const SeparatorCase& c : kSeparatorCases) {
+    EXPECT_EQ(DecimalSeparatorFrom(QString::fromUtf8(c.decimalPoint)), c.separator) << c.why;
+  }
+}
+
+}  // namespace
+}  // namespace solar

@@ -1,0 +1,59 @@
+#include "ui/listing_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <string>
+
+#include "measure/measurement_listing.h"
+
+namespace solar {
+namespace {
+
+struct EncodeCase {
+  const char* why;
+  const char16_t* text;  // as the memo holds it
+  std::string bytes;
+};
+
+const EncodeCase kEncodeCases[] = {
+    {"the header line is exactly its 28 bytes, then CR LF", u"電圧値（V）　　　　電流（A）\n",
+     std::string(kListingHeader) + "\r\n"},
+    {"a listing line is plain ASCII", u"-0.2     -0.005", "-0.2     -0.005"},
+    {"each line break becomes CR LF", u"a\nb\n\n", "a\r\nb\r\n\r\n"},
+    {"the full-width tilde and parallel take code page 932's own codes", u"～∥",
+     "\x81\x60\x81\x61"},
+    {"a NEC extension character is held", u"①", "\x87\x40"},
+    {"a half-width katakana is one byte", u"ｱ", "\xB1"},
+    {"a Latin accent it cannot hold is a question mark", u"café", "caf?"},
+    {"so is a character outside the BMP, once", u"a😀b", "a?b"},
+    {"and the yen sign, which has no code of its own here", u"¥5", "?5"},
+    {"a lone surrogate is a question mark", u"x\xD800y", "x?y"},
+    {"the bytes FC FC across two real characters (81 FC, FC 40) are not a replacement", u"◯髜é",
+     "\x81\xFC\xFC\x40?"},
+    {"a text that needs nothing replaced keeps its double-byte characters around one that "
+     "does",
+     u"測定é測定", "\x91\xAA\x92\xE8?\x91\xAA\x92\xE8"},
+};
+
+TEST(ListingCodec, EncodesCodePage932WithQuestionMarksAndCrLf) {
+  for (const EncodeCase& c : kEncodeCases) {
+    EXPECT_EQ(EncodeListingText(QString::fromUtf16(c.text)), c.bytes) << c.why;
+  }
+}
+
+// The memo and the file must agree byte for byte: what the program itself put into the
+// listing has to come back unchanged through the memo.
+TEST(ListingCodec, TheListingComesBackThroughTheMemoUnchanged) {
+  const std::string listing = std::string(kListingHeader) +
+                              "\r\n-0.2     -0.00500299942048955\r\n"
+                              "1.59594559789866E-16     -0.004999\r\n"
+                              "\x81\x60\x87\x40\xB1\r\n";
+  QString memo = DecodeListingText(listing);
+  memo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));  // as the memo holds lines
+  EXPECT_EQ(EncodeListingText(memo), listing);
+  EXPECT_TRUE(memo.startsWith(QStringLiteral("電圧値（V）　　　　電流（A）\n")));
+}
+
+}  // namespace
+}  // namespace solar

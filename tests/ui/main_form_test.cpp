@@ -1,0 +1,390 @@
+#include "ui/main_form.h"
+
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <string>
+
+#include "captured_boxes.h"
+#include "measure/measurement_listing.h"
+#include "measure/measurement_run.h"
+#include "measure/number_text.h"
+#include "ui/application_title.h"
+#include "ui/iv_chart.h"
+#include "ui/listing_codec.h"
+#include "ui/window_fonts.h"
+
+namespace solar {
+namespace {
+
+const QString kHeaderLine = QStringLiteral("電圧値（V）　　　　電流（A）");
+
+std::string Bytes(const QByteArray& bytes) {
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+/// The memo's view of listing bytes: one "\n" per CR LF.
+QString AsMemoText(const std::string& listing) {
+  return DecodeListingText(listing).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+/// What typing a text gives a focused widget, for texts QTest cannot type (non-ASCII).
+void Type(QWidget* widget, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &press);
+}
+
+/// A shown, active window whose listing file goes to a fresh directory, with every error
+/// box captured.
+class Window : public testing::Test {
+ protected:
+  Window() : previousDirectory_(QDir::currentPath()) {
+    QDir::setCurrent(directory_.path());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    form_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+  ~Window() override {
+    form_.reset();
+    QDir::setCurrent(previousDirectory_);
+  }
+
+  TForm1& Form() { return *form_; }
+  void Press() { QTest::mouseClick(form_->Button1, Qt::LeftButton); }
+  bool FileExists() const { return QFile::exists(directory_.filePath(kListingFileName)); }
+  std::string FileBytes() const {
+    QFile file(directory_.filePath(kListingFileName));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return Bytes(file.readAll());
+  }
+  /// The results and listing of one headless run with the initial texts, in a listing of
+  /// its own: what the window must show, found without it.
+  ResultTexts HeadlessRun(MeasurementListing& listing) const {
+    MeasurementRun run(listing, nullptr, nullptr,
+                       directory_.filePath(QStringLiteral("headless.txt")).toStdString());
+    return run.Execute("0.5", "1E-12", "0.01", "10", "50000");
+  }
+
+  test::CapturedBoxes boxes_;
+
+ private:
+  QString previousDirectory_;
+  QTemporaryDir directory_;
+  std::unique_ptr<TForm1> form_;
+};
+
+struct ControlPlace {
+  const char* name;
+  const char* text;  // UTF-8; the caption, label text or initial text
+  int left, top;
+  int width, height;  // 0 for a label, which sizes itself to its text
+};
+
+const ControlPlace kControlPlaces[] = {
+    {"Label1", "S", 32, 32, 0, 0},
+    {"Label2", "cm^2", 184, 32, 0, 0},
+    {"Label3", "Jo", 32, 64, 0, 0},
+    {"Label4", "A/cm^2", 184, 64, 0, 0},
+    {"Label5", "Jph", 32, 96, 0, 0},
+    {"Label6", "A/cm^2", 184, 96, 0, 0},
+    {"Label7", "Rs", 32, 128, 0, 0},
+    {"Label8", "Rsh", 32, 160, 0, 0},
+    {"Label9", "Ω", 184, 128, 0, 0},
+    {"Label10", "Ω", 184, 168, 0, 0},
+    {"Label11", "Iｓｃ", 256, 32, 0, 0},
+    {"Label12", "Voc", 256, 64, 0, 0},
+    {"Label13", "Pmax", 256, 96, 0, 0},
+    {"Label14", "FF", 256, 128, 0, 0},
+    {"Label15", "η", 256, 160, 0, 0},
+    {"Label16", "Roc", 472, 32, 0, 0},
+    {"Label17", "Rsc", 472, 72, 0, 0},
+    {"Label18", "Ω", 640, 40, 0, 0},
+    {"Label19", "Ω", 640, 72, 0, 0},
+    {"Label20", "mA", 424, 40, 0, 0},
+    {"Label21", "V", 432, 72, 0, 0},
+    {"Label22", "W", 432, 104, 0, 0},
+    {"Label23", "％", 432, 168, 0, 0},
+    {"Edit1", "0.5", 56, 32, 121, 20},
+    {"Edit2", "1E-12", 56, 64, 121, 20},
+    {"Edit3", "0.01", 56, 96, 121, 20},
+    {"Edit4", "10", 56, 128, 121, 20},
+    {"Edit5", "50000", 56, 160, 121, 20},
+    {"Edit6", "", 296, 32, 121, 20},
+    {"Edit7", "", 296, 64, 121, 20},
+    {"Edit8", "", 296, 96, 121, 20},
+    {"Edit9", "", 296, 128, 121, 20},
+    {"Edit10", "", 296, 160, 121, 20},
+    {"Edit11", "", 504, 32, 121, 20},
+    {"Edit12", "", 504, 64, 121, 20},
+    {"Button1", "測定", 672, 32, 75, 25},
+    {"Memo1", "電圧値（V）　　　　電流（A）\n", 480, 104, 265, 65},
+    {"Chart1", "", 24, 184, 729, 314},
+};
+
+QString TextOf(const QWidget* widget) {
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (const auto* field = qobject_cast<const QLineEdit*>(widget)) return field->text();
+  if (const auto* button = qobject_cast<const QPushButton*>(widget)) return button->text();
+  if (const auto* memo = qobject_cast<const QPlainTextEdit*>(widget)) return memo->toPlainText();
+  return QString();
+}
+
+void ExpectControlsInPlace(const TForm1& form, const char* when) {
+  for (const ControlPlace& c : kControlPlaces) {
+    const auto* widget = form.findChild<QWidget*>(QString::fromLatin1(c.name));
+    ASSERT_NE(widget, nullptr) << c.name;
+    EXPECT_EQ(widget->pos(), QPoint(c.left, c.top)) << c.name << " " << when;
+    if (c.width > 0) {
+      EXPECT_EQ(widget->size(), QSize(c.width, c.height)) << c.name << " " << when;
+    }
+  }
+}
+
+TEST_F(Window, StartsWithItsDesignedControlsTextsAndFocus) {
+  EXPECT_EQ(Form().windowTitle(), QStringLiteral("太陽電池のI-V特性"));
+  EXPECT_EQ(Form().pos(), QPoint(TForm1::kLeft, TForm1::kTop));
+  EXPECT_EQ(Form().size(), QSize(TForm1::kClientWidth, TForm1::kClientHeight));
+  ExpectControlsInPlace(Form(), "at start");
+  for (const ControlPlace& c : kControlPlaces) {
+    EXPECT_EQ(TextOf(Form().findChild<QWidget*>(QString::fromLatin1(c.name))),
+              QString::fromUtf8(c.text))
+        << c.name;
+  }
+  EXPECT_EQ(QApplication::focusWidget(), Form().Edit1);
+  EXPECT_EQ(Form().Edit1->selectedText(), QStringLiteral("0.5"));
+
+  EXPECT_EQ(Form().Listing().Text(), std::string(kListingHeader) + "\r\n");
+  EXPECT_EQ(Form().Chart1->Store().Size(), 0u);
+  EXPECT_EQ(Form().Series1->data()->size(), 0);
+  EXPECT_EQ(Form().Series1->objectName(), QStringLiteral("Series1"));
+  EXPECT_EQ(boxes_.Size(), 0u);
+  EXPECT_FALSE(FileExists()) << "nothing is written before a run";
+}
+
+TEST_F(Window, ResizingMovesNothing) {
+  for (const QSize size : {QSize(300, 200), QSize(1200, 900)}) {
+    Form().resize(size);
+    QCoreApplication::processEvents();
+    ExpectControlsInPlace(Form(), "after a resize");
+  }
+}
+
+TEST_F(Window, JapaneseFacesResolveToTheIpaFonts) {
+  EXPECT_EQ(QFontInfo(Form().Label11->font()).family(), QStringLiteral("IPAPGothic"));
+  EXPECT_EQ(QFontInfo(PixelFont(kMinchoFace, 12)).family(), QStringLiteral("IPAPMincho"));
+  EXPECT_EQ(QFontInfo(Form().Chart1->xAxis->labelFont()).family(), QStringLiteral("IPAPMincho"));
+}
+
+TEST_F(Window, TabWalksTheDesignedOrderSelectingEachFieldsText) {
+  for (QLineEdit* field : Form().findChildren<QLineEdit*>()) field->setText(field->objectName());
+  const char* const order[] = {"Edit2", "Edit3", "Edit4",  "Edit5",  "Button1", "Edit6", "Edit7",
+                               "Edit8", "Edit9", "Edit10", "Edit11", "Edit12",  "Memo1", "Edit1"};
+  Form().Edit1->setFocus(Qt::MouseFocusReason);
+  for (const char* name : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), QString::fromLatin1(name));
+    if (auto* field = qobject_cast<QLineEdit*>(focused)) {
+      EXPECT_EQ(field->selectedText(), field->text()) << name;
+    }
+  }
+}
+
+TEST_F(Window, OnePressShowsResultsListingPointsAndWritesTheFile) {
+  Form().Edit6->setText(QStringLiteral("typed by the user"));
+  Press();
+  ASSERT_EQ(boxes_.Size(), 0u) << boxes_.At(0).text.toStdString();
+
+  MeasurementListing expectedListing;
+  const ResultTexts expected = HeadlessRun(expectedListing);
+  const QLineEdit* const fields[] = {Form().Edit6,  Form().Edit7,  Form().Edit8, Form().Edit9,
+                                     Form().Edit10, Form().Edit11, Form().Edit12};
+  const std::string* const texts[] = {&expected.Isc, &expected.Voc, &expected.Pmax, &expected.FF,
+                                      &expected.Eta, &expected.Roc, &expected.Rsc};
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    EXPECT_EQ(fields[i]->text().toStdString(), *texts[i]) << fields[i]->objectName().toStdString();
+  }
+  EXPECT_TRUE(Form().Edit6->text().startsWith(QStringLiteral("4.999")));
+  EXPECT_TRUE(Form().Edit7->text().startsWith(QStringLiteral("0.89277")));
+
+  EXPECT_EQ(Form().Listing().Text(), expectedListing.Text());
+  EXPECT_EQ(FileBytes(), expectedListing.Text());
+  EXPECT_EQ(Form().Memo1->toPlainText(), AsMemoText(expectedListing.Text()));
+  EXPECT_EQ(Form().Memo1->document()->blockCount(), 1202) << "header, 1200 lines, empty end";
+  EXPECT_TRUE(Form().Memo1->textCursor().atEnd());
+  EXPECT_FALSE(Form().Memo1->textCursor().hasSelection());
+
+  EXPECT_EQ(Form().Chart1->Store().Size(), 1201u) << "the starting point and 1200 listed ones";
+  EXPECT_EQ(Form().Series1->data()->size(), 1201);
+}
+
+TEST_F(Window, TwoPressesAccumulateListingPointsAndFile) {
+  Press();
+  Press();
+  ASSERT_EQ(boxes_.Size(), 0u);
+  EXPECT_EQ(Form().Chart1->Store().Size(), 2402u);
+  EXPECT_EQ(Form().Memo1->document()->blockCount(), 2402);
+  EXPECT_EQ(FileBytes(), Form().Listing().Text());
+  EXPECT_EQ(Form().Memo1->toPlainText(), AsMemoText(Form().Listing().Text()));
+}
+
+struct FailureCase {
+  const char* why;
+  const char* field;
+  const char* text;
+  const char* shown;  // UTF-8
+};
+
+const FailureCase kFailureCases[] = {
+    {"a parameter that is not a number", "Edit3", "abc", "'abc' は浮動小数点数ではありません."},
+    {"Rsh 0 divides by zero at the first evaluation", "Edit5", "0", "0 による浮動小数点数除算."},
+};
+
+TEST_F(Window, ARunErrorIsShownAndTheWindowStaysUsable) {
+  for (const FailureCase& c : kFailureCases) {
+    auto* field = Form().findChild<QLineEdit*>(QString::fromLatin1(c.field));
+    const QString previous = field->text();
+    const std::string listingBefore = Form().Listing().Text();
+    const std::size_t pointsBefore = Form().Chart1->Store().Size();
+    field->setText(QString::fromUtf8(c.text));
+    boxes_.Clear();
+    Press();
+    ASSERT_EQ(boxes_.Size(), 1u) << c.why;
+    EXPECT_EQ(boxes_.At(0).text, QString::fromUtf8(c.shown)) << c.why;
+    EXPECT_EQ(boxes_.At(0).caption, ApplicationTitle()) << c.why;
+    EXPECT_EQ(Form().Listing().Text(), listingBefore) << c.why << ": nothing listed";
+    EXPECT_EQ(Form().Chart1->Store().Size(), pointsBefore) << c.why << ": nothing plotted";
+    EXPECT_EQ(Form().Edit6->text(), QString()) << c.why;
+    EXPECT_FALSE(FileExists()) << c.why;
+
+    field->setText(previous);
+    boxes_.Clear();
+    Press();
+    EXPECT_EQ(boxes_.Size(), 0u) << c.why << ": the next press runs normally";
+    EXPECT_EQ(Form().Chart1->Store().Size(), pointsBefore + 1201) << c.why;
+    ASSERT_TRUE(QFile::remove(kListingFileName));
+    Form().Edit6->clear();
+  }
+}
+
+TEST_F(Window, TheExponentialsReportIsCaptionedWithTheProgramFile) {
+  // A series resistance of 1E10 Ω turns the first trial current step into a junction
+  // voltage of about 100 V, far beyond the exponential's limit.
+  Form().Edit4->setText(QStringLiteral("1E10"));
+  Press();
+  ASSERT_GE(boxes_.Size(), 1u);
+  EXPECT_EQ(boxes_.At(0).caption, QStringLiteral("ui_tests"));
+  EXPECT_EQ(boxes_.At(0).text, QStringLiteral("exp: OVERFLOW error"));
+}
+
+TEST_F(Window, WhatTheUserTypesIntoTheMemoReachesTheFile) {
+  Form().Memo1->setFocus(Qt::MouseFocusReason);
+  Form().Memo1->moveCursor(QTextCursor::End);
+  Type(Form().Memo1, QStringLiteral("メモé"));
+  QTest::keyClick(Form().Memo1, Qt::Key_Return);
+  Press();
+  ASSERT_EQ(boxes_.Size(), 0u);
+
+  const std::string typed = std::string(kListingHeader) + "\r\n\x83\x81\x83\x82?\r\n";
+  const std::string file = FileBytes();
+  ASSERT_GT(file.size(), typed.size());
+  EXPECT_EQ(file.substr(0, typed.size()), typed) << "\"é\" has no code in code page 932";
+  EXPECT_EQ(file.substr(typed.size(), 9), "-0.2     ");
+  EXPECT_EQ(file, Form().Listing().Text());
+  EXPECT_TRUE(Form().Memo1->toPlainText().startsWith(kHeaderLine + QStringLiteral("\nメモé\n")))
+      << "the memo keeps what the user typed";
+}
+
+TEST_F(Window, TheFinalLineBreakRemovedInTheMemoStaysRemoved) {
+  Form().Memo1->setFocus(Qt::MouseFocusReason);
+  Form().Memo1->moveCursor(QTextCursor::End);
+  QTest::keyClick(Form().Memo1, Qt::Key_Backspace);
+  Press();
+  const std::string file = FileBytes();
+  EXPECT_EQ(file.substr(0, 30), std::string(kListingHeader) + "\r\n");
+  EXPECT_NE(file.substr(file.size() - 2), "\r\n") << "the run appended after a new CR LF";
+  EXPECT_EQ(Form().Memo1->toPlainText(), AsMemoText(file));
+}
+
+TEST_F(Window, EnterRunsOnlyOnTheButtonAndEscapeNothing) {
+  QTest::keyClick(Form().Edit1, Qt::Key_Return);
+  QTest::keyClick(Form().Edit1, Qt::Key_Escape);
+  EXPECT_EQ(Form().Chart1->Store().Size(), 0u) << "there is no default button";
+
+  Form().Button1->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(Form().Button1, Qt::Key_Escape);
+  EXPECT_EQ(Form().Chart1->Store().Size(), 0u) << "there is no cancel button";
+  QTest::keyClick(Form().Button1, Qt::Key_Return);
+  EXPECT_EQ(Form().Chart1->Store().Size(), 1201u);
+  QTest::keyClick(Form().Button1, Qt::Key_Space);
+  EXPECT_EQ(Form().Chart1->Store().Size(), 2402u);
+}
+
+TEST_F(Window, AClickQueuedDuringARunStartsNoFurtherRun) {
+  // A click that reached the queue while the run blocked the loop: the press and release
+  // of a user who pressed the button again meanwhile.
+  const QPointF centre = QRectF(Form().Button1->rect()).center();
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QCoreApplication::postEvent(Form().Button1,
+                                new QMouseEvent(type, centre, Form().Button1->mapToGlobal(centre),
+                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  }
+  Form().Button1Click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Form().Chart1->Store().Size(), 1201u);
+}
+
+TEST_F(Window, TheChartShowsItsSetRangesAndReturnsToThem) {
+  Press();
+  IvChart& chart = *Form().Chart1;
+  const QCPRange current = chart.yAxis->range();
+  EXPECT_EQ(current.lower, -0.01);
+  EXPECT_EQ(current.upper, 0.001);
+  ASSERT_FALSE(chart.yAxis->tickVector().isEmpty());
+  EXPECT_EQ(chart.yAxis->tickVector().first(), -0.01) << "the first label at the minimum";
+  EXPECT_EQ(chart.yAxis->tickVectorLabels().first(), QStringLiteral("-0.01"));
+  EXPECT_EQ(chart.yAxis->tickVectorLabels().last(), QStringLiteral("0.001"));
+
+  // The outermost markers' centres stand 5 pixels inside the plot area.
+  const std::vector<IvPoint>& points = chart.Store().Points();
+  const QRect area = chart.axisRect()->rect();
+  EXPECT_NEAR(chart.xAxis->coordToPixel(points.front().V), area.left() + 5, 1e-6);
+  EXPECT_NEAR(chart.xAxis->coordToPixel(points.back().V), area.left() + area.width() - 5, 1e-6);
+  const QCPRange voltage = chart.xAxis->range();
+
+  // A drag or zoom of the user's moves the view, and stays over a redraw.
+  chart.xAxis->setRange(0, 0.5);
+  chart.yAxis->setRange(-0.1, 0.1);
+  chart.replot();
+  EXPECT_EQ(chart.xAxis->range().upper, 0.5);
+
+  QTest::mouseDClick(&chart, Qt::LeftButton, Qt::NoModifier, area.center());
+  EXPECT_EQ(chart.xAxis->range().lower, voltage.lower);
+  EXPECT_EQ(chart.xAxis->range().upper, voltage.upper);
+  EXPECT_EQ(chart.yAxis->range().lower, -0.01);
+  EXPECT_EQ(chart.yAxis->range().upper, 0.001);
+}
+
+TEST_F(Window, ALocaleChangeIsReadAgain) {
+  SetDecimalSeparator(',');
+  QEvent change(QEvent::LocaleChange);
+  QCoreApplication::sendEvent(qApp, &change);
+  EXPECT_EQ(DecimalSeparator(), '.') << "the C locale's separator, read again";
+}
+
+}  // namespace
+}  // namespace solar
