@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   qt6-base-dev libqcustomplot-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xdotool x11-utils imagemagick libx11-dev
+  xvfb xauth xdotool x11-utils imagemagick libx11-dev
 )
 
 missing=()
