@@ -7,10 +7,11 @@
 set -euo pipefail
 
 if [ "${1:-}" != --inside ]; then
+  self=$(realpath "$0")
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   cd "$work"
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$(realpath "$1")" \
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" --inside "$(realpath "$1")" \
     "$(realpath "$2")"
 fi
 program=$2
