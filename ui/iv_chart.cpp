@@ -1,7 +1,9 @@
 #include "ui/iv_chart.h"
 
 #include <QBrush>
+#include <QPainter>
 #include <QPen>
+#include <QPixmap>
 #include <QVector>
 
 #include "ui/axis_tickers.h"
@@ -24,9 +26,21 @@ constexpr double kSingleVoltageHalfSpan = 1.0;  // [V]
 constexpr int kCurrentTickCount = 10;
 constexpr int kVoltageTickCount = 10;
 
-// QCustomPlot's square of size s spans s pixels between the centres of its outline; the
-// 1-pixel outline adds one, so 8 gives the 9 × 9 marker that reaches 4 pixels each way.
-constexpr double kMarkerSize = 8;
+// The marker: a square reaching 4 pixels from the point's centre each way, filled with the
+// series colour and outlined by a 1-pixel black line.
+constexpr int kMarkerPixels = 9;
+
+/// The marker drawn once, so that a redraw copies it per point. Drawing each square as a
+/// filled, outlined rectangle costs four times as much, which after a hundred runs is most
+/// of the repaint.
+QPixmap MarkerPixmap() {
+  QPixmap marker(kMarkerPixels, kMarkerPixels);
+  marker.fill(Qt::red);
+  QPainter painter(&marker);
+  painter.setPen(QPen(Qt::black, 0));  // cosmetic: exactly one pixel wide
+  painter.drawRect(0, 0, kMarkerPixels - 1, kMarkerPixels - 1);
+  return marker;
+}
 
 }  // namespace
 
@@ -89,8 +103,7 @@ void IvChart::createSeries() {
   series_ = addGraph(xAxis, yAxis);
   series_->setObjectName(QStringLiteral("Series1"));
   series_->setLineStyle(QCPGraph::lsNone);
-  series_->setScatterStyle(
-      QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(Qt::black, 1), QBrush(Qt::red), kMarkerSize));
+  series_->setScatterStyle(QCPScatterStyle(MarkerPixmap()));
   series_->setAntialiasedScatters(false);
   // QCustomPlot clips a series at its plot area: points outside the fixed current range
   // stay stored but are not seen.
@@ -100,7 +113,7 @@ void IvChart::AddPoint(double voltage, double current) {
   store_.Add(voltage, current);
 }
 
-void IvChart::ShowStoredPoints() {
+void IvChart::FeedSeries() {
   const std::vector<IvPoint>& points = store_.Points();
   QVector<QCPGraphData> seriesData;
   seriesData.reserve(static_cast<qsizetype>(points.size()));
@@ -108,7 +121,6 @@ void IvChart::ShowStoredPoints() {
   // Already in store order: the series must not sort again, since its own sort would not
   // keep equal voltages in the order they were added.
   series_->data()->set(seriesData, true);
-  replot();
 }
 
 void IvChart::ResetView() {

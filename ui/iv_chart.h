@@ -34,7 +34,13 @@ class IvChart final : public QCustomPlot, public PlotSink {
   void AddPoint(double voltage, double current) override;
 
   /// Hands the stored points to the series and redraws the chart once.
-  void ShowStoredPoints();
+  void ShowStoredPoints() {
+    FeedSeries();
+    replot();
+  }
+
+  /// Hands the stored points to the series; the next replot draws them.
+  void FeedSeries();
 
   /// Returns from a view the user dragged or zoomed to the set ranges.
   void ResetView();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <exception>
 #include <limits>
 #include <new>
@@ -226,6 +227,12 @@ void TForm1::applySystemLocale() {
 }
 
 void TForm1::Button1Click() {
+  using Clock = std::chrono::steady_clock;
+  const auto seconds = [](Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+  };
+  const Clock::time_point start = Clock::now();
+  Clock::time_point ran = start, shown = start, fed = start;
   std::optional<QString> failure;
   try {
     listingMemo_->TakeUserEdits();
@@ -234,9 +241,13 @@ void TForm1::Button1Click() {
     } catch (const Error& error) {
       failure = QString::fromUtf8(error.what());
     }
+    ran = Clock::now();
     // What the run added shows also after an error: lines and points stay.
     listingMemo_->ShowAppended();
-    Chart1->ShowStoredPoints();
+    shown = Clock::now();
+    Chart1->FeedSeries();
+    fed = Clock::now();
+    Chart1->replot();
   } catch (const std::bad_alloc&) {
     failure = QString::fromUtf8(kOutOfMemoryMessage);
   } catch (const std::exception& error) {
@@ -245,6 +256,9 @@ void TForm1::Button1Click() {
   }
   // Before the box: its own event loop would otherwise hand it a key typed during the run.
   DeliverPendingEventsDroppingInput();
+  const Clock::time_point painted = Clock::now();
+  pressTimings_ = {seconds(start, ran), seconds(ran, shown), seconds(shown, fed),
+                   seconds(fed, painted)};
   if (failure) ErrorMessageBox(*failure);
 }
 

@@ -41,6 +41,15 @@ class TForm1 final : public QWidget {
   /// The listing that Memo1 shows and edits.
   MeasurementListing& Listing() { return listing_; }
 
+  /// Where the last press of the button spent its time [s], for the benchmark's split.
+  struct PressTimings {
+    double run = 0;      ///< MeasurementRun::Execute: the sweep, the listing text, the file
+    double memo = 0;     ///< showing the run's lines in the memo
+    double store = 0;    ///< placing the run's points in the store and handing them over
+    double repaint = 0;  ///< drawing the chart and repainting the window
+  };
+  const PressTimings& LastPressTimings() const { return pressTimings_; }
+
   // The controls, in the order the window declares them. Owned by the window.
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
   IvChart* Chart1 = nullptr;
@@ -83,6 +92,7 @@ class TForm1 final : public QWidget {
   std::unique_ptr<ResultFields> resultFields_;
   std::unique_ptr<ListingMemo> listingMemo_;
   std::unique_ptr<MeasurementRun> run_;
+  PressTimings pressTimings_;
 };
 
 /// The one instance, set while it exists.

@@ -1,0 +1,167 @@
+// The span from a press of the measure button to the fully repainted window, offscreen:
+// with 1 run stored, and with 100 runs stored (120,000 points in the chart and lines in
+// the memo). The cost of a run must not grow with what is stored, so the 100-run span
+// should stay within 2 × the 1-run span, and the 1-run span within 3 × one plain full
+// repaint of the same window. Each press reports where its time went: the run itself
+// (sweep, listing text, file), the memo, the point store and the repaint.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/ui/ui_benchmark
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ui/iv_chart.h"
+#include "ui/main_form.h"
+
+namespace solar {
+namespace {
+
+/// A shown window whose listing file goes to a directory of its own.
+class BenchWindow {
+ public:
+  BenchWindow() : previous_(QDir::currentPath()) {
+    QDir::setCurrent(directory_.path());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QCoreApplication::processEvents();
+  }
+  ~BenchWindow() {
+    form_.reset();
+    QDir::setCurrent(previous_);
+  }
+  TForm1& Form() { return *form_; }
+
+  /// One press, through the button's own click, then whatever is still pending.
+  void Press() {
+    form_->Button1->click();
+    QCoreApplication::processEvents();
+  }
+
+ private:
+  QString previous_;
+  QTemporaryDir directory_;
+  std::unique_ptr<TForm1> form_;
+};
+
+double PeakResidentMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;  // ru_maxrss is in KiB on Linux
+}
+
+struct PhaseSums {
+  double run = 0, memo = 0, store = 0, repaint = 0;
+  void Add(const TForm1::PressTimings& t) {
+    run += t.run;
+    memo += t.memo;
+    store += t.store;
+    repaint += t.repaint;
+  }
+  void Report(benchmark::State& state) const {
+    const auto average = benchmark::Counter::kAvgIterations;
+    state.counters["run_ms"] = benchmark::Counter(run * 1e3, average);
+    state.counters["memo_ms"] = benchmark::Counter(memo * 1e3, average);
+    state.counters["store_ms"] = benchmark::Counter(store * 1e3, average);
+    state.counters["repaint_ms"] = benchmark::Counter(repaint * 1e3, average);
+  }
+};
+
+// The first press of a fresh window: afterwards it holds 1 run.
+void BM_PressWith1RunStored(benchmark::State& state) {
+  std::unique_ptr<BenchWindow> window;
+  PhaseSums phases;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.reset();
+    window = std::make_unique<BenchWindow>();
+    state.ResumeTiming();
+    window->Press();
+    phases.Add(window->Form().LastPressTimings());
+  }
+  phases.Report(state);
+  state.counters["points"] = static_cast<double>(window->Form().Chart1->Store().Size());
+}
+BENCHMARK(BM_PressWith1RunStored)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// Presses onto 99 stored runs: afterwards the window holds 100 (and a few more as the
+// iterations go on).
+void BM_PressWith100RunsStored(benchmark::State& state) {
+  BenchWindow window;
+  for (int i = 0; i < 99; ++i) window.Press();
+  PhaseSums phases;
+  for (auto _ : state) {
+    window.Press();
+    phases.Add(window.Form().LastPressTimings());
+  }
+  phases.Report(state);
+  state.counters["points"] = static_cast<double>(window.Form().Chart1->Store().Size());
+  state.counters["memo_lines"] = window.Form().Memo1->document()->blockCount();
+  state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+}
+BENCHMARK(BM_PressWith100RunsStored)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// One plain full repaint of the window holding 1 run: the chart drawn anew and every
+// control painted.
+void BM_PlainRepaintWith1RunStored(benchmark::State& state) {
+  BenchWindow window;
+  window.Press();
+  for (auto _ : state) {
+    window.Form().Chart1->replot();
+    window.Form().repaint();
+  }
+}
+BENCHMARK(BM_PlainRepaintWith1RunStored)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The console report, and the two goals as ratios of this one run's figures.
+class RatioReporter final : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const double one = Lookup("BM_PressWith1RunStored");
+    const double hundred = Lookup("BM_PressWith100RunsStored");
+    const double repaint = Lookup("BM_PlainRepaintWith1RunStored");
+    if (one > 0 && hundred > 0) {
+      std::printf("press with 100 runs / press with 1 run = %.2f (goal: at most 2)\n",
+                  hundred / one);
+    }
+    if (one > 0 && repaint > 0) {
+      std::printf("press with 1 run / plain full repaint = %.2f (goal: at most 3)\n",
+                  one / repaint);
+    }
+  }
+
+ private:
+  double Lookup(const std::string& prefix) const {
+    for (const auto& [name, time] : seconds_) {
+      if (name.rfind(prefix, 0) == 0) return time;
+    }
+    return 0;
+  }
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+}  // namespace solar
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  solar::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
