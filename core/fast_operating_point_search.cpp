@@ -1,10 +1,266 @@
 #include "core/fast_operating_point_search.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "core/extended.h"
+#include "core/fault.h"
+#include "core/math_error_report.h"
+#include "core/model_evaluation.h"
+#include "core/no_operating_point.h"
+#include "core/trial_sequence.h"
+
 namespace solar {
 
+// Why the step at which the stepping search ends can be found by probing a few steps.
+//
+// Let I_k be the trial current after k steps (trial_sequence.h): it rises with k upward and
+// falls downward. Where Rs ≥ 0, Rsh > 0 and Io ≥ 0, all finite, every operation of the
+// model's evaluation is monotone in the trial current: I·Rs, V − I·Rs, the products and
+// quotients by the positive q, n, k and T, the rounding of x to double, the exponential with
+// its two cuts, the product by Io ≥ 0 and the difference with Io, the quotient by Rsh > 0,
+// the sum of two terms that both fall as I rises, the difference with the photocurrent, the
+// rounding to double. Rounding to nearest never reverses an order, so f is a non-increasing
+// function of I, and no NaN can arise. The bounds X{I} ± 1e-7 rise with I. So, along k:
+//   - downward, the search steps on while f < X{I} − 1e-7 and nothing faults. Everything
+//     that stops it only spreads as I falls and the junction voltage rises: f reaching the
+//     band, x too large for a double, the exponential's overflow (f = +∞ lies above the
+//     band; with Io = 0 it is ∞·0), f too large for a double. The faults of the other end,
+//     x or f too negative for a double, are met at step 0 or never.
+//   - upward, the leading steps whose exponential overflows each report and step on, f
+//     being +∞; x falls with k, so they form a prefix. From the first step past them x stays
+//     under its limit and f is finite; f too large for a double is met at that step or
+//     never; everything else that stops the search only spreads as I rises.
+// Either way "the search ends here" is false up to one step and true from it on, and that
+// step, or the step bound, or the first step that no longer moves the trial current, is
+// where the stepping search ends. Probes are made with CellModel::Evaluate, which shows and
+// raises nothing; the reports and the fault of the steps the stepping search would have
+// taken are replayed at the end, in its order.
+//
+// The one assumption is that the exponential (std::exp on the 64-bit format) never falls as
+// its double argument rises. It holds where consecutive arguments change exp by several
+// units in the last place; the tests check it over runs of consecutive doubles, including
+// the arguments near 0 where that margin is thinnest. And every search confirms its answer:
+// the step it returns ends the search and the step before it, both evaluated, steps on.
+
+namespace {
+
+using X = Extended;
+
+// Predictions of the continuous model a search follows before it falls back to bisection.
+constexpr int kMaxPredictions = 6;
+// [A] Newton's method on the continuous model stops when its correction is below this, a
+// thousandth of a step: the prediction only has to name the right step.
+constexpr X kPredictionPrecision = 1e-11;
+
+// One evaluation of the model at step k of the search, without its side effects.
+struct Probe {
+  std::uint64_t k = 0;
+  double trial = 0;  ///< I_k [A]
+  ModelEvaluation e;
+  bool stepsOn = false;  ///< the stepping search takes another step from here
+};
+
+class FastSearch {
+ public:
+  FastSearch(const CellModel& model, double V, double trial, SearchDirection direction,
+             std::uint64_t maxSteps)
+      : model_(model),
+        V_(V),
+        start_(trial),
+        direction_(direction),
+        up_(direction == SearchDirection::Up),
+        maxSteps_(maxSteps) {}
+
+  SearchResult Run();
+
+ private:
+  Probe At(std::uint64_t k, double trial);
+  template <class Ends, class Guess>
+  Probe FirstEnding(Probe lo, std::optional<Probe> end, Ends ends, Guess guess);
+  std::optional<double> Crossing(const Probe& p) const;
+  SearchResult Finish(const Probe& last, std::uint64_t earlierReports) const;
+
+  const CellModel& model_;
+  const double V_;
+  const double start_;
+  const SearchDirection direction_;
+  const bool up_;
+  const std::uint64_t maxSteps_;
+  std::uint64_t evaluations_ = 0;
+  std::optional<Probe> firstEnd_;  ///< the earliest probe so far from which the search stops
+};
+
+SearchResult FastSearch::Run() {
+  Probe last = At(0, start_);
+  std::uint64_t earlierReports = 0;
+  if (up_ && last.stepsOn && last.e.expOverflow) {
+    // Past the leading steps whose exponential overflows; each of them owes a report.
+    last = FirstEnding(
+        last, std::nullopt, [](const Probe& p) { return !p.e.expOverflow; },
+        [](const Probe& lo, bool bracketed, const Probe&) -> std::optional<std::uint64_t> {
+          if (bracketed) return std::nullopt;
+          return 2 * lo.k + 1;  // galloping: the prefix may be long
+        });
+    earlierReports = last.k;
+  }
+  if (last.stepsOn && !last.e.expOverflow) {
+    int predictions = 0;
+    last = FirstEnding(
+        last, firstEnd_, [](const Probe& p) { return !p.stepsOn; },
+        [&](const Probe& lo, bool, const Probe& recent) -> std::optional<std::uint64_t> {
+          if (predictions == kMaxPredictions) return std::nullopt;
+          ++predictions;
+          const std::optional<double> crossing = Crossing(recent);
+          if (!crossing) return std::nullopt;
+          return lo.k + WalkTrials(lo.trial, maxSteps_ - lo.k, direction_, *crossing).steps;
+        });
+  }
+  return Finish(last, earlierReports);
+}
+
+Probe FastSearch::At(std::uint64_t k, double trial) {
+  Probe p{k, trial, model_.Evaluate(V_, trial), false};
+  ++evaluations_;
+  if (p.e.fault == Fault::None) {
+    // The same comparisons as the stepping search, bounds in the 64-bit format. Where this
+    // search applies, a model current on the far side of the band ends the search at once.
+    p.stepsOn = up_ ? p.e.current > X{trial} + kTolerance : p.e.current < X{trial} - kTolerance;
+  }
+  if (!p.stepsOn && (!firstEnd_ || k < firstEnd_->k)) firstEnd_ = p;
+  return p;
+}
+
+// The first step after `lo` at which `ends` holds, or the step bound, or the first step
+// whose successor is the same trial current, whichever comes first; `ends` must be false at
+// `lo` and stay true once true, and holds at `end` when given. `guess` proposes the next step to
+// probe (it learns whether a step that ends is known yet, and gets the latest probe with a finite
+// current); without a proposal the search bisects.
+template <class Ends, class Guess>
+Probe FastSearch::FirstEnding(Probe lo, std::optional<Probe> end, Ends ends, Guess guess) {
+  std::uint64_t hi = maxSteps_;  // the search ends here at the latest
+  std::optional<Probe> hiProbe;
+  if (end && end->k > lo.k && end->k <= hi) {
+    hi = end->k;
+    hiProbe = end;
+  }
+  std::optional<double> hiTrial;  // I_hi, once known
+  Probe recent = lo;
+  if (lo.k >= hi) return lo;
+  while (hi - lo.k > 1) {
+    std::uint64_t k = lo.k + (hi - lo.k) / 2;
+    // A guess behind lo or beyond hi has been proved wrong; one at hi asks for the step
+    // before it, which confirms hi.
+    const std::optional<std::uint64_t> g = guess(lo, hi < maxSteps_, recent);
+    if (g && *g > lo.k && *g <= hi) k = std::min(*g, hi - 1);
+    const TrialWalk walk = WalkTrials(lo.trial, k - lo.k, direction_);
+    if (walk.stalled) {
+      if (walk.steps == 0) return lo;  // no step moves lo's trial current: the search ends there
+      hi = lo.k + walk.steps;
+      hiTrial = walk.trial;
+      hiProbe.reset();
+      continue;
+    }
+    const Probe p = At(k, walk.trial);
+    if (ends(p)) {
+      hi = k;
+      hiProbe = p;
+    } else {
+      lo = p;
+    }
+    if (p.e.fault == Fault::None && std::isfinite(p.e.current)) recent = p;
+  }
+  if (hiProbe) return *hiProbe;
+  if (hiTrial) return At(hi, *hiTrial);
+  const TrialWalk walk = WalkTrials(lo.trial, 1, direction_);
+  if (walk.stalled) return lo;
+  return At(hi, walk.trial);
+}
+
+// The trial current [A] at which the continuous model puts the end of the search, seen from
+// a probe: where the residual r = f − I reaches the band's far bound (+1e-7 A upward, −1e-7 A
+// downward). After a change ΔI of the trial current the diode's current is
+// E(ΔI) = D·exp(−a·ΔI), D its value at the probe and a = Rs·q/(n·k·T), and the rest of the
+// residual moves linearly, so the end lies where
+//   h(ΔI) = E(ΔI) − L(ΔI) = 0,   L(ΔI) = (1 + Rs/Rsh)·ΔI − K,
+// K being the residual without the diode. h falls and is convex, so Newton's method from
+// ΔI = 0 closes in on the root from one side. Where E dwarfs L, Newton on h would creep by
+// 1/a per iteration; there the iteration works on ln E − ln L instead, which is as convex
+// but almost straight.
+std::optional<double> FastSearch::Crossing(const Probe& p) const {
+  const CellParameters& cp = model_.Parameters();
+  const ModelConstants& c = model_.Constants();
+  const X u = X{V_} - X{p.trial} * cp.Rs;
+  const X bound = up_ ? X{kTolerance} : -X{kTolerance};
+  // K from its terms, not as r − D, so that it keeps its precision beside a huge diode term.
+  const X K = u / cp.Rsh - X{cp.Jph} * cp.S - model_.Io() - p.trial - bound;
+  // Io·exp(x) recovered from f without another exponential; only its size matters.
+  const X D = std::max(X{0}, p.e.current - K - p.trial - bound);
+  const X a = (((X{c.q} / c.n) / c.k) / c.T) * cp.Rs;
+  const X b = 1 + X{cp.Rs} / cp.Rsh;
+
+  X dI = (K + D) / b;  // the answer when the diode's current cannot change
+  if (D > 0 && a > 0) {
+    const X logD = std::log(D);
+    dI = 0;
+    for (int i = 0; i < 100; ++i) {
+      const X logE = logD - a * dI;
+      const X L = b * dI - K;
+      X change;
+      bool close;
+      if (L > 0 && logE > std::log(L)) {
+        const X H = logE - std::log(L);
+        change = H / (a + b / L);
+        close = H < 1e-9;
+      } else {
+        const X E = std::exp(logE);
+        change = (E - L) / (a * E + b);
+        close = true;
+      }
+      if (!std::isfinite(change)) return std::nullopt;
+      dI += change;
+      if (close && std::fabs(change) < kPredictionPrecision) break;
+    }
+  }
+  const double crossing = static_cast<double>(X{p.trial} + dI);
+  if (!std::isfinite(crossing)) return std::nullopt;
+  return crossing;
+}
+
+// Shows what the stepping search would have shown on its way to `last` and ends as it would
+// have ended there.
+SearchResult FastSearch::Finish(const Probe& last, std::uint64_t earlierReports) const {
+  for (std::uint64_t i = 0; i < earlierReports; ++i) ReportMathError(kExpOverflowReport);
+  if (last.e.expOverflow) ReportMathError(kExpOverflowReport);
+  RaiseFault(last.e.fault);
+  const double f = last.e.current;
+  // A last step that steps on met the step bound or a step that no longer moves.
+  if (last.stepsOn || f > X{last.trial} + kTolerance || f < X{last.trial} - kTolerance) {
+    throw ENoOperatingPoint(V_);
+  }
+  return {last.trial, f, evaluations_};
+}
+
+// Where the argument above holds; NaN and infinite values could break it.
+bool FastSearchApplies(const CellModel& model, double V, double trial) {
+  const CellParameters& p = model.Parameters();
+  const double Io = model.Io();
+  const bool finite = std::isfinite(V) && std::isfinite(trial) && std::isfinite(p.S) &&
+                      std::isfinite(p.Jph) && std::isfinite(p.Rs) && std::isfinite(p.Rsh) &&
+                      std::isfinite(Io);
+  return finite && p.Rs >= 0 && p.Rsh > 0 && Io >= 0;
+}
+
+}  // namespace
+
 SearchResult FastOperatingPointSearch(const CellModel& model, double V, double trial,
-                                      SearchDirection direction) {
-  return OperatingPointSearch(model, V, trial, direction);
+                                      SearchDirection direction, unsigned long long maxSteps) {
+  if (!FastSearchApplies(model, V, trial)) {
+    return OperatingPointSearch(model, V, trial, direction, maxSteps);
+  }
+  return FastSearch(model, V, trial, direction, maxSteps).Run();
 }
 
 }  // namespace solar

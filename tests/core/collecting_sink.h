@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/cell_parameters.h"
 #include "core/sweep_sink.h"
 
 namespace solar::test {

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "collecting_sink.h"
+#include "core/error.h"
+#include "core/extended.h"
+#include "core/fast_operating_point_search.h"
+#include "core/math_error_report.h"
+#include "core/no_operating_point.h"
+#include "core/sweep_constants.h"
+#include "core/voltage_sweep.h"
+
+namespace solar {
+namespace {
+
+using test::kInitialParameters;
+
+std::uint64_t Bits(double value) {
+  return std::bit_cast<std::uint64_t>(value);
+}
+
+// Everything a sweep or a search shows: the points, the math-error reports and where they
+// fell between the points, and the error that ended it.
+struct Recorder : SweepSink, MathErrorReport {
+  std::vector<IvPoint> points;
+  std::vector<std::size_t> reportsBeforePoint;  // reports shown before each point
+  std::size_t reports = 0;
+  bool onlyOverflowReports = true;
+  std::string errorKind;  // empty when no error ended it
+  std::string errorText;
+  double errorVoltage = 0;  // [V] of an ENoOperatingPoint
+
+  Recorder() { InstallMathErrorReport(this); }
+  ~Recorder() override { InstallMathErrorReport(nullptr); }
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  void OnStartingPoint(const IvPoint& point) override { OnListedPoint(point); }
+  void OnListedPoint(const IvPoint& point) override {
+    points.push_back(point);
+    reportsBeforePoint.push_back(reports);
+  }
+  void Show(std::string_view text) override {
+    ++reports;
+    onlyOverflowReports = onlyOverflowReports && text == kExpOverflowReport;
+  }
+
+  template <class F>
+  void Catch(F run) {
+    try {
+      run();
+    } catch (const ENoOperatingPoint& e) {
+      Record(e);
+      errorVoltage = e.Voltage();
+    } catch (const Error& e) {
+      Record(e);
+    }
+  }
+  void Record(const Error& e) {
+    errorKind = typeid(e).name();
+    errorText = e.what();
+  }
+};
+
+void ExpectSameShown(const Recorder& fast, const Recorder& stepping) {
+  ASSERT_EQ(fast.points.size(), stepping.points.size());
+  for (std::size_t i = 0; i < fast.points.size(); ++i) {
+    ASSERT_EQ(Bits(fast.points[i].V), Bits(stepping.points[i].V)) << "point " << i;
+    ASSERT_EQ(Bits(fast.points[i].I), Bits(stepping.points[i].I)) << "point " << i;
+    ASSERT_EQ(fast.reportsBeforePoint[i], stepping.reportsBeforePoint[i]) << "point " << i;
+  }
+  EXPECT_EQ(fast.reports, stepping.reports);
+  EXPECT_TRUE(fast.onlyOverflowReports);
+  EXPECT_EQ(fast.errorKind, stepping.errorKind);
+  EXPECT_EQ(fast.errorText, stepping.errorText);
+  EXPECT_EQ(Bits(fast.errorVoltage), Bits(stepping.errorVoltage));
+}
+
+struct SweepResult {
+  std::uint64_t evaluations = 0;
+  bool complete = false;
+};
+
+SweepResult Sweep(SearchMethod method, const CellParameters& p, Recorder& recorder) {
+  VoltageSweep sweep(method);
+  recorder.Catch([&] { sweep.Run(CellModel(p), recorder); });
+  return {sweep.Evaluations(), recorder.errorKind.empty()};
+}
+
+struct SweepCase {
+  CellParameters parameters;
+  const char* reason;
+  bool searchBySearch = false;  // also compare the accepted trial currents, search by search
+};
+
+// Each set stresses a different part of the search; every one is still affordable for the
+// stepping search (the 0.1 A cell takes some 26 million evaluations).
+const SweepCase kSweepCases[] = {
+    {kInitialParameters, "the initial inputs", true},
+    {{0, 1e-12, 0.01, 10, 50000}, "S = 0: a resistor network, Io = 0 and no photocurrent"},
+    {{0.5, 1e-20, 0.01, 0, 50000}, "Rs = 0: the model current ignores the trial current"},
+    {{0.5, 1e-12, 0.01, 120, 50000},
+     "Rs 120: Rs·G rises to 18, steps cross most of the band",
+     true},
+    {{0.5, 1e-12, 0.01, 150, 50000}, "Rs 150: Rs·G passes 19 and a search steps over the band"},
+    {{0.5, 1e-12, 0.01, 1000, 50000}, "Rs 1000: the starting search steps over the band"},
+    {{0.5, 1e-6, 0.01, 10, 50000}, "Jo 1e-6: a large Io, the forward current held by Rs"},
+    {{0.5, 1e-12, 0, 10, 50000}, "Jph = 0: a dark cell, the current crosses zero near 0 V", true},
+    {{5, 1e-12, 0.02, 1, 5000}, "a 0.1 A cell"},
+    {{0.5, 5e-313, 0.0056, 1e4, 1e6},
+     "a subnormal Io with Rs 1e4: the junction sits at the exponential's overflow limit, so "
+     "searches begin with overflowing steps (77 reports) until one cannot end",
+     true},
+    {{0.5, 2e-320, 0.01, 1e4, 50000},
+     "the starting search runs into the exponential's overflow: one report, then no point"},
+    {{0.5, 1e-12, 0.01, 10, -50000}, "Rsh < 0: outside the fast domain, stepping throughout"},
+    {{0.5, 1e-12, 0.01, 10, 0}, "Rsh = 0: the first evaluation divides by zero"},
+    {{0.5, 1e-12, -0.01, 10, 50000}, "Jph < 0: the starting search begins above its band"},
+};
+
+TEST(FastSearch, SweepsShowWhatTheSteppingSearchShowsBitForBit) {
+  for (const SweepCase& c : kSweepCases) {
+    SCOPED_TRACE(c.reason);
+    Recorder stepping;
+    Sweep(SearchMethod::Stepping, c.parameters, stepping);
+    Recorder fast;
+    const SweepResult result = Sweep(SearchMethod::Fast, c.parameters, fast);
+    ExpectSameShown(fast, stepping);
+    if (result.complete) {
+      EXPECT_EQ(fast.points.size(), 1201u);
+      // The goal: at most 5 evaluations per listed point, whatever the cell's current.
+      if (c.parameters.Rsh > 0) {
+        EXPECT_LE(result.evaluations, 5u * 1200);
+      }
+    }
+  }
+}
+
+// What one search shows and returns.
+struct Outcome final : Recorder {
+  SearchResult result;
+};
+
+void Search(SearchMethod method, const CellModel& model, double V, double trial,
+            SearchDirection direction, unsigned long long maxSteps, Outcome& out) {
+  out.Catch([&] {
+    out.result = method == SearchMethod::Fast
+                     ? FastOperatingPointSearch(model, V, trial, direction, maxSteps)
+                     : OperatingPointSearch(model, V, trial, direction, maxSteps);
+  });
+}
+
+void ExpectSameOutcome(const Outcome& fast, const Outcome& stepping) {
+  ExpectSameShown(fast, stepping);
+  if (stepping.errorKind.empty()) {
+    EXPECT_EQ(Bits(fast.result.trial), Bits(stepping.result.trial));
+    EXPECT_EQ(Bits(fast.result.current), Bits(stepping.result.current));
+  }
+}
+
+// Walks the sweep's grid with both searches side by side, each search starting from the
+// same trial current, so that the accepted trial currents are compared too.
+void ExpectSearchesMatch(const CellParameters& p, unsigned long long maxSteps) {
+  const CellModel model(p);
+  double V = kStartVoltage;
+  double trial = kStartCurrent;
+  SearchDirection direction = SearchDirection::Down;
+  for (;;) {
+    Outcome stepping;
+    Search(SearchMethod::Stepping, model, V, trial, direction, maxSteps, stepping);
+    Outcome fast;
+    Search(SearchMethod::Fast, model, V, trial, direction, maxSteps, fast);
+    ASSERT_NO_FATAL_FAILURE(ExpectSameOutcome(fast, stepping)) << "V = " << V;
+    if (!stepping.errorKind.empty() || testing::Test::HasFailure()) return;
+    trial = stepping.result.trial;
+    if (direction == SearchDirection::Up) V = static_cast<double>(Extended{V} + kVoltageStep);
+    if (V > kEndVoltage) return;
+    direction = SearchDirection::Up;
+  }
+}
+
+TEST(FastSearch, EverySearchOfSeededRandomSmallCellsMatches) {
+  std::mt19937_64 random(5'2024);
+  const auto logUniform = [&](double lo, double hi) {
+    return std::exp(std::uniform_real_distribution<double>(std::log(lo), std::log(hi))(random));
+  };
+  // Photocurrents up to 0.1 mA and a bound of 2^15 steps (0.33 mA) per search keep every cell
+  // affordable for the stepping search. Many runs end at the bound once the forward current
+  // grows fast; that end is compared as well.
+  for (int i = 0; i < 60; ++i) {
+    CellParameters p;
+    p.S = logUniform(0.01, 1);
+    p.Jo = logUniform(1e-18, 1e-9);
+    p.Jph = logUniform(1e-6, 1e-4);
+    p.Rs = i % 8 == 0 ? 0 : logUniform(0.1, 1000);
+    p.Rsh = logUniform(2000, 1e6);
+    SCOPED_TRACE(testing::Message() << "S " << p.S << " Jo " << p.Jo << " Jph " << p.Jph << " Rs "
+                                    << p.Rs << " Rsh " << p.Rsh);
+    ASSERT_NO_FATAL_FAILURE(ExpectSearchesMatch(p, 1 << 15));
+  }
+}
+
+TEST(FastSearch, SearchesOfTheTableMatchOneByOne) {
+  for (const SweepCase& c : kSweepCases) {
+    if (!c.searchBySearch) continue;
+    SCOPED_TRACE(c.reason);
+    ASSERT_NO_FATAL_FAILURE(ExpectSearchesMatch(c.parameters, kMaxStepsPerSearch));
+  }
+}
+
+struct SearchCase {
+  CellParameters parameters;
+  double V;      // [V]
+  double trial;  // [A] where the search starts
+  SearchDirection direction;
+  const char* reason;
+};
+
+const SearchCase kSearchCases[] = {
+    {{0.5, 1e-12, 0.01, 1e4, 50000},
+     1,
+     -0.01,
+     SearchDirection::Up,
+     "734,755 overflowing steps, each reported, then the band is stepped over"},
+    {{0.5, 0, 0.01, 1e4, 50000},
+     1,
+     -0.01,
+     SearchDirection::Up,
+     "Io = 0: the first overflow is ∞·0, reported before the fault"},
+    {{10, 1e9, 0.01, 1e3, 50000},
+     1,
+     -0.03,
+     SearchDirection::Up,
+     "past the overflowing steps the current is too large for a double"},
+    {{0.5, 1e-12, 0.01, 1e4, 50000},
+     1,
+     -0.01,
+     SearchDirection::Down,
+     "downward into the overflow: the first report ends the search"},
+    {{0.5, 1e-12, 0.01, 10, 50000},
+     1e308,
+     0,
+     SearchDirection::Up,
+     "x too large for a double at the first step"},
+    {{0.5, 1e-12, 0.01, 10, 50000},
+     0.5,
+     1e308,
+     SearchDirection::Up,
+     "x too negative for a double at the first step"},
+    {{1, 0, -1e9, 0, 50000},
+     0,
+     0x1p27,
+     SearchDirection::Up,
+     "at 2^27 A the step is absorbed at once"},
+    {{1, 0, -1e9, 0, 50000},
+     0,
+     0x1p27 - 3e-8,
+     SearchDirection::Up,
+     "two steps up to 2^27 A, then absorbed"},
+    {{1, 1.2e-10, 0, 1e4, 1e9},
+     1,
+     -0.01,
+     SearchDirection::Up,
+     "734,755 overflowing steps, each reported, then 270,000 more to the band"},
+    {{0.5, 1e-12, 0.01, 10, 50000},
+     0.95,
+     -1e-3,
+     SearchDirection::Up,
+     "from -1 mA up across zero to 3.6 mA"},
+    {{0.5, 1e-12, 0.01, 10, 50000},
+     -0.2,
+     0.02,
+     SearchDirection::Up,
+     "upward from above the operating point: the far side at once"},
+    {{0.5, 1e-12, 0.01, 10, -5},
+     -0.2,
+     0,
+     SearchDirection::Down,
+     "Rsh -5, between -Rs and 0: the residual moves towards the band from its far side, so "
+     "the search must step on (outside the fast domain)"},
+};
+
+TEST(FastSearch, SingleSearchesShowWhatTheSteppingSearchShows) {
+  for (const SearchCase& c : kSearchCases) {
+    SCOPED_TRACE(c.reason);
+    const CellModel model(c.parameters);
+    Outcome stepping;
+    Search(SearchMethod::Stepping, model, c.V, c.trial, c.direction, kMaxStepsPerSearch, stepping);
+    Outcome fast;
+    Search(SearchMethod::Fast, model, c.V, c.trial, c.direction, kMaxStepsPerSearch, fast);
+    ExpectSameOutcome(fast, stepping);
+  }
+}
+
+TEST(FastSearch, TheStepBoundEndsASearchWhereTheSteppingSearchEndsIt) {
+  // For searches that need k steps, bounds of k − 1 and k steps.
+  const SearchCase cases[] = {
+      {kInitialParameters, -0.2, 0, SearchDirection::Down, "the initial starting search"},
+      {{1, 1.2e-10, 0, 1e4, 1e9},
+       1,
+       -0.01,
+       SearchDirection::Up,
+       "through 734,755 overflowing steps"},
+      {{0, 0, 0, 0, 50000}, 0.5, -0.01, SearchDirection::Up, "a resistor: f stays 1e-5 A"},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const CellModel model(c.parameters);
+    Outcome unbounded;
+    Search(SearchMethod::Stepping, model, c.V, c.trial, c.direction, kMaxStepsPerSearch, unbounded);
+    const std::uint64_t needed = unbounded.result.evaluations - 1;
+    ASSERT_GT(needed, 1u);
+    for (const std::uint64_t bound : {needed - 1, needed}) {
+      SCOPED_TRACE(bound);
+      Outcome stepping;
+      Search(SearchMethod::Stepping, model, c.V, c.trial, c.direction, bound, stepping);
+      Outcome fast;
+      Search(SearchMethod::Fast, model, c.V, c.trial, c.direction, bound, fast);
+      ExpectSameOutcome(fast, stepping);
+    }
+  }
+}
+
+TEST(FastSearch, SearchesBeyondTheSteppingSearchsReachEndAtItsStepBound) {
+  // A resistor with Rs = 0: f = V/Rsh = 1e-5 A whatever the trial current, so an upward
+  // search from −I needs about I/1e-8 A steps. Too many to step in a test; the outcome is
+  // known without stepping.
+  const CellModel model({0, 0, 0, 0, 50000});
+  struct Case {
+    double trial;  // [A]
+    bool accepted;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {-20, true, "2.0e9 steps, within the bound of 2^31"},
+      {-22, false, "2.2e9 steps, beyond it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Outcome fast;
+    Search(SearchMethod::Fast, model, 0.5, c.trial, SearchDirection::Up, kMaxStepsPerSearch, fast);
+    if (c.accepted) {
+      EXPECT_EQ(fast.errorKind, "");
+      EXPECT_EQ(fast.result.current, static_cast<double>(Extended{0.5} / 50000));
+      EXPECT_GE(Extended{fast.result.current}, Extended{fast.result.trial} - kTolerance);
+      EXPECT_LE(Extended{fast.result.current}, Extended{fast.result.trial} + kTolerance);
+      EXPECT_LT(fast.result.evaluations, 100u);
+    } else {
+      EXPECT_EQ(fast.errorText, "電圧 0.5 V で動作点が見つかりません");
+    }
+  }
+}
+
+TEST(FastSearch, CostsLittleAndNoMoreForALargeCell) {
+  Recorder initial;
+  const SweepResult small = Sweep(SearchMethod::Fast, kInitialParameters, initial);
+  Recorder wafer;
+  const SweepResult large = Sweep(SearchMethod::Fast, {243, 1e-12, 0.04, 0.005, 100}, wafer);
+  ASSERT_TRUE(small.complete);
+  ASSERT_TRUE(large.complete);
+  // Stepping takes some 1.72 million evaluations with the initial inputs and about 2·10^9
+  // for the 10 A cell.
+  EXPECT_LE(small.evaluations, 1'720'000u / 100);
+  EXPECT_LE(small.evaluations, 5u * 1200);
+  EXPECT_LE(large.evaluations, 2 * small.evaluations);
+}
+
+TEST(FastSearch, TheExponentialNeverFallsAsItsArgumentRises) {
+  // The fast search's one assumption about the floating-point evaluation. It is thinnest
+  // where consecutive doubles change exp by about one unit in its last place: near 0, where
+  // the junction voltage crosses zero. Runs of consecutive doubles around many arguments.
+  std::vector<double> starts = {0.0, -0.0, 709.78, -708.39};
+  for (int e = -60; e <= 9; ++e) {
+    for (const double sign : {1.0, -1.0}) starts.push_back(sign * std::ldexp(1.0, e));
+  }
+  std::mt19937_64 random(77);
+  std::uniform_real_distribution<double> anywhere(-708, 709.7);
+  for (int i = 0; i < 100; ++i) starts.push_back(anywhere(random));
+  for (const double start : starts) {
+    double x = start;
+    for (int i = 0; i < 2000; ++i) {
+      const double next = std::nextafter(x, std::numeric_limits<double>::infinity());
+      ASSERT_LE(std::exp(Extended{x}), std::exp(Extended{next})) << x;
+      x = next;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace solar
