@@ -1,5 +1,7 @@
 #include "ui/error_message_box.h"
 
+#include <new>
+
 #include "ui/application_title.h"
 #include "ui/stop_box.h"
 
@@ -10,6 +12,14 @@ QString ErrorBoxText(const QString& message) {
   // "." and so gets the full stop too.
   if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
   return message;
+}
+
+QString ErrorMessageOf(const std::exception& error) {
+  // std::bad_alloc's own text is an English class name, not a message for the user.
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+    return QString::fromUtf8(kOutOfMemoryMessage);
+  }
+  return QString::fromUtf8(error.what());
 }
 
 void ErrorMessageBox(const QString& message) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 
 namespace solar {
 
@@ -15,5 +16,9 @@ void ErrorMessageBox(const QString& message);
 
 /// What the box says when memory runs out during a run or at start-up.
 inline constexpr char kOutOfMemoryMessage[] = "メモリが足りません";  // UTF-8
+
+/// The message an exception shows: a solar::Error's own text, kOutOfMemoryMessage for
+/// std::bad_alloc, and what() for anything else.
+QString ErrorMessageOf(const std::exception& error);
 
 }  // namespace solar

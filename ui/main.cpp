@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <exception>
-#include <new>
 
-#include "core/error.h"
 #include "ui/error_message_box.h"
 #include "ui/main_form.h"
 
@@ -14,10 +12,8 @@ int main(int argc, char* argv[]) {
     solar::TForm1 form;
     form.show();
     QApplication::exec();
-  } catch (const solar::Error& error) {
-    solar::ErrorMessageBox(QString::fromUtf8(error.what()));
-  } catch (const std::bad_alloc&) {
-    solar::ErrorMessageBox(QString::fromUtf8(solar::kOutOfMemoryMessage));
+  } catch (const std::exception& error) {
+    solar::ErrorMessageBox(solar::ErrorMessageOf(error));
   }
   // Closing the window, or an error at start-up, ends the program the same way.
   return 0;

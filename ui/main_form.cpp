@@ -9,15 +9,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
 #include <limits>
-#include <new>
 #include <optional>
 #include <string>
 
-#include "core/error.h"
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
 #include "measure/result_sink.h"
@@ -231,29 +230,28 @@ void TForm1::Button1Click() {
   const auto seconds = [](Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
   };
-  const Clock::time_point start = Clock::now();
-  Clock::time_point ran = start, shown = start, fed = start;
+  // No exception may leave a slot: Qt's event dispatch cannot pass it on.
   std::optional<QString> failure;
+  const Clock::time_point start = Clock::now();
   try {
     listingMemo_->TakeUserEdits();
-    try {
-      run_->Execute(Utf8(Edit1), Utf8(Edit2), Utf8(Edit3), Utf8(Edit4), Utf8(Edit5));
-    } catch (const Error& error) {
-      failure = QString::fromUtf8(error.what());
-    }
-    ran = Clock::now();
+    run_->Execute(Utf8(Edit1), Utf8(Edit2), Utf8(Edit3), Utf8(Edit4), Utf8(Edit5));
+  } catch (const std::exception& error) {
+    failure = ErrorMessageOf(error);
+  }
+  const Clock::time_point ran = Clock::now();
+  Clock::time_point shown = ran, fed = ran;
+  try {
     // What the run added shows also after an error: lines and points stay.
     listingMemo_->ShowAppended();
     shown = Clock::now();
     Chart1->FeedSeries();
     fed = Clock::now();
     Chart1->replot();
-  } catch (const std::bad_alloc&) {
-    failure = QString::fromUtf8(kOutOfMemoryMessage);
   } catch (const std::exception& error) {
-    // No exception may leave a slot: Qt's event dispatch cannot pass it on.
-    failure = QString::fromUtf8(error.what());
+    if (!failure) failure = ErrorMessageOf(error);
   }
+  fed = std::max(fed, shown);
   // Before the box: its own event loop would otherwise hand it a key typed during the run.
   DeliverPendingEventsDroppingInput();
   const Clock::time_point painted = Clock::now();

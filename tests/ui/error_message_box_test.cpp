@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <new>
+#include <stdexcept>
 
 #include "captured_boxes.h"
+#include "core/error.h"
 #include "ui/application_title.h"
 
 namespace solar {
@@ -33,6 +36,14 @@ TEST(ErrorMessageBox, AppendsAFullStopAfterACharacterAboveIt) {
   for (const FullStopCase& c : kFullStopCases) {
     EXPECT_EQ(ErrorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown)) << c.why;
   }
+}
+
+TEST(ErrorMessageBox, ShowsAnErrorsOwnMessageAndOneForLackOfMemory) {
+  EXPECT_EQ(ErrorMessageOf(EZeroDivide()), QStringLiteral("0 による浮動小数点数除算"));
+  EXPECT_EQ(ErrorMessageOf(std::bad_alloc()), QString::fromUtf8(kOutOfMemoryMessage))
+      << "not the class name that std::bad_alloc gives";
+  EXPECT_EQ(ErrorMessageOf(std::length_error("listing too long")),
+            QStringLiteral("listing too long"));
 }
 
 TEST(ErrorMessageBox, IsCaptionedWithTheApplicationTitle) {
