@@ -53,7 +53,7 @@ using X = Extended;
 constexpr int kMaxPredictions = 6;
 // [A] Newton's method on the continuous model stops when its correction is below this, a
 // thousandth of a step: the prediction only has to name the right step.
-constexpr X kPredictionPrecision = 1e-11;
+constexpr double kPredictionPrecision = 1e-11;
 
 // One evaluation of the model at step k of the search, without its side effects.
 struct Probe {
@@ -203,26 +203,30 @@ std::optional<double> FastSearch::Crossing(const Probe& p) const {
 
   X dI = (K + D) / b;  // the answer when the diode's current cannot change
   if (D > 0 && a > 0) {
-    const X logD = std::log(D);
-    dI = 0;
+    // The iteration itself runs in double: it has to place the end within a thousandth of a
+    // step, some 1e-11 A, while |ΔI| stays below 2^31 steps, some 21 A.
+    const double logD = static_cast<double>(std::log(D));
+    const auto ad = static_cast<double>(a);
+    const auto bd = static_cast<double>(b);
+    const auto Kd = static_cast<double>(K);
+    double d = 0;
     for (int i = 0; i < 100; ++i) {
-      const X logE = logD - a * dI;
-      const X L = b * dI - K;
-      X change;
-      bool close;
-      if (L > 0 && logE > std::log(L)) {
-        const X H = logE - std::log(L);
-        change = H / (a + b / L);
-        close = H < 1e-9;
+      const double logE = logD - ad * d;
+      const double L = bd * d - Kd;
+      const double E = std::exp(logE);  // +∞ where it dwarfs every other term
+      double change;
+      bool close = true;
+      if (L > 0 && E > 4 * L) {
+        change = (logE - std::log(L)) / (ad + bd / L);
+        close = false;
       } else {
-        const X E = std::exp(logE);
-        change = (E - L) / (a * E + b);
-        close = true;
+        change = (E - L) / (ad * E + bd);
       }
       if (!std::isfinite(change)) return std::nullopt;
-      dI += change;
+      d += change;
       if (close && std::fabs(change) < kPredictionPrecision) break;
     }
+    dI = d;
   }
   const double crossing = static_cast<double>(X{p.trial} + dI);
   if (!std::isfinite(crossing)) return std::nullopt;
