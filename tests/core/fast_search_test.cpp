@@ -188,7 +188,7 @@ void ExpectSearchesMatch(const CellParameters& p, unsigned long long maxSteps) {
 }
 
 TEST(FastSearch, EverySearchOfSeededRandomSmallCellsMatches) {
-  std::mt19937_64 random(5'2024);
+  std::mt19937_64 random(20240612);
   const auto logUniform = [&](double lo, double hi) {
     return std::exp(std::uniform_real_distribution<double>(std::log(lo), std::log(hi))(random));
   };
