@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/error.h"
 #include "core/extended.h"
 #include "core/limited_exp.h"
 #include "core/math_error_report.h"
@@ -10,7 +11,10 @@ namespace solar {
 
 CellModel::CellModel(const CellParameters& parameters)
     : parameters_(parameters),
-      Io_(StoreDouble(static_cast<Extended>(parameters.Jo) * parameters.S)) {}
+      Io_(StoreDouble(static_cast<Extended>(parameters.Jo) * parameters.S)) {
+  // Typed parameters are always finite; only a caller handing over an infinity gets here.
+  if (std::isnan(Io_)) throw EInvalidOp();
+}
 
 double CellModel::ModelCurrent(double V, double I) const {
   const ModelEvaluation e = Evaluate(V, I);
@@ -34,6 +38,11 @@ ModelEvaluation CellModel::Evaluate(double V, double I) const noexcept {
   // u stays within ±2^1078 for double operands, so x is always finite; only its rounding to
   // double can overflow.
   const double xd = static_cast<double>(x);
+  // A NaN needs an infinite parameter (∞ × 0 in I·Rs), which no typed text gives.
+  if (std::isnan(xd)) {
+    e.fault = Fault::InvalidOp;
+    return e;
+  }
   if (std::isinf(xd)) {
     e.fault = Fault::Overflow;
     return e;
@@ -61,7 +70,11 @@ ModelEvaluation CellModel::Evaluate(double V, double I) const noexcept {
   const X m = t - ph;
 
   e.current = static_cast<double>(m);
-  if (std::isinf(e.current) && !std::isinf(m)) e.fault = Fault::Overflow;
+  // As above, only infinite parameters make ∞ − ∞ or ∞ × 0 here.
+  if (std::isnan(m))
+    e.fault = Fault::InvalidOp;
+  else if (std::isinf(e.current) && !std::isinf(m))
+    e.fault = Fault::Overflow;
   return e;
 }
 

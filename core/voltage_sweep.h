@@ -23,7 +23,8 @@ class VoltageSweep {
   /// faults, ENoOperatingPoint, or whatever the sink raises; points handed over stay so.
   void Run(const CellModel& model, SweepSink& sink);
 
-  /// Model evaluations of the last Run, also of one that ended by an error.
+  /// Model evaluations of the searches the last Run finished; a search that ended the run
+  /// by an error is not counted.
   std::uint64_t Evaluations() const { return evaluations_; }
 
  private:

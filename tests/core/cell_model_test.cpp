@@ -87,6 +87,25 @@ const FaultCase kFaultCases[] = {
      0,
      "浮動小数点数のオーバーフロー",
      0},
+    // Parameters handed over in code, not typed, can be infinite.
+    {"an infinite Rs times a zero trial current",
+     {0.5, 1e-12, 0.01, INFINITY, 50000},
+     0.1,
+     0,
+     "不正な浮動小数点数演算命令",
+     0},
+    {"an infinite Io less itself",
+     {1, INFINITY, 0.01, 0, 50000},
+     0.1,
+     0,
+     "不正な浮動小数点数演算命令",
+     0},
+    {"an infinite Jph times S = 0",
+     {0, 1e-12, INFINITY, 0, 50000},
+     0.1,
+     0,
+     "不正な浮動小数点数演算命令",
+     0},
 };
 
 TEST(CellModel, FaultsEndTheEvaluationWithTheirKind) {
@@ -117,6 +136,10 @@ TEST(CellModel, IoTooLargeForADoubleIsAnOverflow) {
   } catch (const EOverflow& e) {
     EXPECT_STREQ(e.what(), "浮動小数点数のオーバーフロー");
   }
+}
+
+TEST(CellModel, AnInfiniteJoOverNoAreaIsAnInvalidOperation) {
+  EXPECT_THROW(CellModel({0, INFINITY, 0.01, 10, 50000}), EInvalidOp);
 }
 
 TEST(CellModel, AnOverflowingExponentialIsReportedAndCarriedAsInfinity) {
