@@ -7,18 +7,27 @@
 
 namespace solar {
 
+/// before + text + after, built by appending: GCC 12 warns falsely (-Wrestrict) on the
+/// inlined "literal" + std::string.
+inline std::string Quoted(std::string_view text, std::string_view before, std::string_view after) {
+  std::string message;
+  message.reserve(before.size() + text.size() + after.size());
+  message.append(before).append(text).append(after);
+  return message;
+}
+
 /// A text that is not a number; the message quotes it exactly as passed.
 class EConvertError : public Error {
  public:
   explicit EConvertError(std::string_view text)
-      : Error("'" + std::string(text) + "' は浮動小数点数ではありません") {}
+      : Error(Quoted(text, "'", "' は浮動小数点数ではありません")) {}
 };
 
 /// The listing file cannot be created; the message quotes the name as passed.
 class EFCreateError : public Error {
  public:
   explicit EFCreateError(std::string_view name)
-      : Error("ファイル " + std::string(name) + " を作成できません") {}
+      : Error(Quoted(name, "ファイル ", " を作成できません")) {}
 };
 
 /// The listing file could not be written whole.

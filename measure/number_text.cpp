@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -28,17 +27,18 @@ std::atomic<char> decimalSeparator{'.'};
 
 constexpr int kKeptDigits = 15;
 
-// glibc's printf writes the exact decimal value of a double to any precision and rounds
-// only at the last digit printed. 40 significant digits leave 24 guard digits behind the
-// 16th, which decides the rounding: the printf rounding can reach the first 16 digits only
+// std::to_chars writes the exact decimal value of a double to any precision and rounds
+// only at the last digit written (as glibc's printf does, at a quarter of its cost: a run
+// formats 2,400 numbers). 40 significant digits leave 24 guard digits behind the 16th,
+// which decides the rounding: the rounding at the 40th can reach the first 16 digits only
 // through a run of nines, which then shows as all 9s or (after the carry) all 0s.
-constexpr int kGuardPrecision = 39;  // digits after the point in "%.39e"
+constexpr int kGuardPrecision = 39;  // digits after the point
 
 // The exact decimal expansion of a double has at most 767 significant digits (the smallest
-// subnormal, 2^-1074, has 751), so at this precision printf does not round at all.
+// subnormal, 2^-1074, has 751), so at this precision nothing is rounded at all.
 constexpr int kExactPrecision = 780;
 
-/// A precision at which "%.*e" writes every significant digit of magnitude (finite,
+/// A precision at which the scientific form writes every significant digit of magnitude (finite,
 /// non-zero) whose leading digit has the decimal exponent E: m·2^e with m odd has no digit
 /// below 10^0 when e ≥ 0 and none below 10^e otherwise, so it has at most E + 1 (or
 /// E + 1 − e) significant digits. Keeps short exact values such as 0.5 or 50000 from
@@ -75,10 +75,19 @@ LeadingDigits ReadScientific(const std::array<char, Size>& text, int written) {
   return leading;
 }
 
+/// "d.ddd…e±XX" with precision digits after the point; the length written.
+template <std::size_t Size>
+int WriteScientific(std::array<char, Size>& text, double magnitude, int precision) {
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), magnitude,
+                                          std::chars_format::scientific, precision);
+  // Both buffers hold the longest text their precision can give.
+  (void)error;
+  return static_cast<int>(end - text.data());
+}
+
 LeadingDigits CutDigits(double magnitude) {
   std::array<char, kGuardPrecision + 16> guarded;
-  const int written =
-      std::snprintf(guarded.data(), guarded.size(), "%.*e", kGuardPrecision, magnitude);
+  const int written = WriteScientific(guarded, magnitude, kGuardPrecision);
   // Guard digits (significant digits 17 to 40) sit at offsets 17 to 40 of the text.
   bool allNines = true;
   bool allZeros = true;
@@ -92,7 +101,7 @@ LeadingDigits CutDigits(double magnitude) {
   // Rare: short exact values (0.5, 50000) and long runs of nines. Print the whole expansion.
   const int precision = ExactPrecision(magnitude, ReadScientific(guarded, written).exponent);
   std::array<char, kExactPrecision + 16> exact;
-  const int exactWritten = std::snprintf(exact.data(), exact.size(), "%.*e", precision, magnitude);
+  const int exactWritten = WriteScientific(exact, magnitude, precision);
   return ReadScientific(exact, exactWritten);
 }
 
