@@ -3,7 +3,10 @@
 // the memo). The cost of a run must not grow with what is stored, so the 100-run span
 // should stay within 2 × the 1-run span, and the 1-run span within 3 × one plain full
 // repaint of the same window. Each press reports where its time went: the run itself
-// (sweep, listing text, file), the memo, the point store and the repaint.
+// (sweep, listing text, file), the memo, the point store and the repaint. The file's share
+// of the run is timed apart, by saving the same listing once more after the press (not
+// counted in the press): the save writes the whole listing and waits for the device, so on
+// a disk its cost is the device's as much as the program's.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/ui/ui_benchmark
 
@@ -14,11 +17,13 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "measure/measurement_listing.h"
 #include "ui/iv_chart.h"
 #include "ui/main_form.h"
 
@@ -40,6 +45,13 @@ class BenchWindow {
   }
   TForm1& Form() { return *form_; }
 
+  /// Seconds one more save of the listing takes, to the file a press saves to.
+  double TimeSave() {
+    const auto start = std::chrono::steady_clock::now();
+    form_->Listing().Save("Memo.txt");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
   /// One press, through the button's own click, then whatever is still pending.
   void Press() {
     form_->Button1->click();
@@ -59,7 +71,7 @@ double PeakResidentMegabytes() {
 }
 
 struct PhaseSums {
-  double run = 0, memo = 0, store = 0, repaint = 0;
+  double run = 0, memo = 0, store = 0, repaint = 0, save = 0;
   void Add(const TForm1::PressTimings& t) {
     run += t.run;
     memo += t.memo;
@@ -72,6 +84,7 @@ struct PhaseSums {
     state.counters["memo_ms"] = benchmark::Counter(memo * 1e3, average);
     state.counters["store_ms"] = benchmark::Counter(store * 1e3, average);
     state.counters["repaint_ms"] = benchmark::Counter(repaint * 1e3, average);
+    state.counters["file_ms"] = benchmark::Counter(save * 1e3, average);
   }
 };
 
@@ -85,7 +98,10 @@ void BM_PressWith1RunStored(benchmark::State& state) {
     window = std::make_unique<BenchWindow>();
     state.ResumeTiming();
     window->Press();
+    state.PauseTiming();
     phases.Add(window->Form().LastPressTimings());
+    phases.save += window->TimeSave();
+    state.ResumeTiming();
   }
   phases.Report(state);
   state.counters["points"] = static_cast<double>(window->Form().Chart1->Store().Size());
@@ -100,7 +116,10 @@ void BM_PressWith100RunsStored(benchmark::State& state) {
   PhaseSums phases;
   for (auto _ : state) {
     window.Press();
+    state.PauseTiming();
     phases.Add(window.Form().LastPressTimings());
+    phases.save += window.TimeSave();
+    state.ResumeTiming();
   }
   phases.Report(state);
   state.counters["points"] = static_cast<double>(window.Form().Chart1->Store().Size());
@@ -125,7 +144,12 @@ BENCHMARK(BM_PlainRepaintWith1RunStored)->Unit(benchmark::kMillisecond)->UseReal
 class RatioReporter final : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      // In the benchmarks' own unit, milliseconds, as the counters are.
+      milliseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      const auto file = run.counters.find("file_ms");
+      if (file != run.counters.end()) fileMilliseconds_[run.benchmark_name()] = file->second.value;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -133,24 +157,32 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     const double one = Lookup("BM_PressWith1RunStored");
     const double hundred = Lookup("BM_PressWith100RunsStored");
     const double repaint = Lookup("BM_PlainRepaintWith1RunStored");
-    if (one > 0 && hundred > 0) {
-      std::printf("press with 100 runs / press with 1 run = %.2f (goal: at most 2)\n",
-                  hundred / one);
-    }
-    if (one > 0 && repaint > 0) {
-      std::printf("press with 1 run / plain full repaint = %.2f (goal: at most 3)\n",
-                  one / repaint);
-    }
+    if (one <= 0 || hundred <= 0 || repaint <= 0) return;
+    const auto verdict = [](double ratio, double goal) {
+      return ratio <= goal ? "met" : "NOT met";
+    };
+    std::printf("press with 100 runs / press with 1 run = %.2f (goal: at most 2, %s)\n",
+                hundred / one, verdict(hundred / one, 2));
+    std::printf("press with 1 run / plain full repaint = %.2f (goal: at most 3, %s)\n",
+                one / repaint, verdict(one / repaint, 3));
+    // The same ratios with the listing file left out, to tell the program's own growth from
+    // the device's: the file is rewritten whole and flushed on every press.
+    const double oneFile = Lookup(fileMilliseconds_, "BM_PressWith1RunStored");
+    const double hundredFile = Lookup(fileMilliseconds_, "BM_PressWith100RunsStored");
+    std::printf("without the listing file: 100 runs / 1 run = %.2f, 1 run / repaint = %.2f\n",
+                (hundred - hundredFile) / (one - oneFile), (one - oneFile) / repaint);
   }
 
  private:
-  double Lookup(const std::string& prefix) const {
-    for (const auto& [name, time] : seconds_) {
+  static double Lookup(const std::map<std::string, double>& table, const std::string& prefix) {
+    for (const auto& [name, time] : table) {
       if (name.rfind(prefix, 0) == 0) return time;
     }
     return 0;
   }
-  std::map<std::string, double> seconds_;
+  double Lookup(const std::string& prefix) const { return Lookup(milliseconds_, prefix); }
+  std::map<std::string, double> milliseconds_;
+  std::map<std::string, double> fileMilliseconds_;
 };
 
 }  // namespace
