@@ -202,7 +202,7 @@ TEST(NumberTextParseReal, RejectsTextsThatAreNotNumbers) {
       {" abc", "the message keeps the leading blank"},
   };
   for (const auto& c : cases) {
-    const std::string expected = "'" + std::string(c.text) + kNotANumber;
+    const std::string expected = std::string("'").append(c.text).append(kNotANumber);
     try {
       ParseReal(c.text);
       ADD_FAILURE() << "accepted '" << c.text << "': " << c.reason;
