@@ -18,6 +18,7 @@ if [ "${1:-}" != --inside ]; then
 fi
 program=$2
 output=$3
+source "$root/scripts/first_window.sh"
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$PWD/runtime"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
@@ -26,13 +27,7 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no window appeared" >&2; exit 1; }
+window=$(first_window_of "$pid") || { echo "no window appeared" >&2; exit 1; }
 
 xdotool mousemove --window "$window" 709 44 click 1  # the centre of 測定
 for _ in $(seq 600); do

@@ -16,6 +16,7 @@ if [ "${1:-}" != --inside ]; then
 fi
 program=$2
 close_window=$3
+source "$(dirname "$0")/../../scripts/first_window.sh"
 unset QT_QPA_PLATFORM  # the real window system this time
 export XDG_RUNTIME_DIR="$PWD/runtime"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
@@ -29,13 +30,7 @@ fail() {
   exit 1
 }
 
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window appeared"
+window=$(first_window_of "$pid") || fail "no window appeared"
 [ ! -e Memo.txt ] || fail "Memo.txt written before any run"
 
 # The button's centre, in client coordinates: it stands at 672, 32 and is 75 × 25.
