@@ -151,7 +151,8 @@ int RunBatchCommand(int argc, const char* const* argv, std::ostream& out, std::o
 }
 
 char DecimalSeparatorOf(const char* decimalPoint) {
-  if (decimalPoint == nullptr || decimalPoint[0] == '\0' || decimalPoint[1] != '\0') return '.';
+  // The first byte stands for the whole symbol, as the window takes its first character.
+  if (decimalPoint == nullptr || decimalPoint[0] == '\0') return '.';
   const auto c = static_cast<unsigned char>(decimalPoint[0]);
   return c < 0x80 ? decimalPoint[0] : '.';
 }

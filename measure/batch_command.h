@@ -18,8 +18,8 @@ inline constexpr int kBatchUsageError = 2;  ///< the command line itself is wron
 /// separator as the caller set it.
 int RunBatchCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
-/// The decimal separator for a locale's decimal point text: its one character when that is
-/// a single ASCII character, "." otherwise (none, empty, longer, or a multi-byte character).
+/// The decimal separator for a locale's decimal point text: its first byte when that is
+/// ASCII, "." otherwise (none, empty, or a multi-byte character).
 char DecimalSeparatorOf(const char* decimalPoint);
 
 /// Takes the decimal separator from the environment's locale (LC_ALL, LC_NUMERIC, LANG).

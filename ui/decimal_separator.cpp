@@ -8,7 +8,9 @@
 namespace solar {
 
 char DecimalSeparatorFrom(const QString& decimalPoint) {
-  if (decimalPoint.size() != 1 || decimalPoint.front().unicode() > 0x7F) return '.';
+  // The first character stands for the whole symbol; one beyond ASCII cannot be a byte of
+  // the listing's number texts.
+  if (decimalPoint.isEmpty() || decimalPoint.front().unicode() > 0x7F) return '.';
   return static_cast<char>(decimalPoint.front().unicode());
 }
 

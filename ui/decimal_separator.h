@@ -4,9 +4,9 @@ class QString;
 
 namespace solar {
 
-/// The decimal separator that a locale's decimal point text gives number text: that
-/// character when it is one ASCII character, "." otherwise (number text is ASCII apart from
-/// the separator, and the listing file holds it as one byte).
+/// The decimal separator that a locale's decimal point text gives number text: its first
+/// character when that is ASCII, "." otherwise (number text is ASCII apart from the
+/// separator, and the listing file holds it as one byte).
 char DecimalSeparatorFrom(const QString& decimalPoint);
 
 /// Sets number text's decimal separator from the user's locale (QLocale::system()). Called

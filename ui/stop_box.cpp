@@ -20,6 +20,8 @@ void ShowMessageBox(const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton,
                   QApplication::activeWindow());
   box.setWindowModality(Qt::ApplicationModal);
+  // Messages quote what the user typed; "<b>" in a field is text, not markup.
+  box.setTextFormat(Qt::PlainText);
   box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.exec();
 }

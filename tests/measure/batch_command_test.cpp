@@ -214,7 +214,7 @@ TEST(BatchCommand, EndToEnd) {
   }
 }
 
-TEST(BatchCommand, TakesTheLocaleDecimalPointOnlyWhenItIsOneAsciiCharacter) {
+TEST(BatchCommand, TakesTheFirstByteOfTheLocaleDecimalPointWhenItIsAscii) {
   struct Case {
     const char* why;
     const char* decimalPoint;
@@ -227,7 +227,7 @@ TEST(BatchCommand, TakesTheLocaleDecimalPointOnlyWhenItIsOneAsciiCharacter) {
       {"an empty decimal point", "", '.'},
       {"a two-byte UTF-8 character (Arabic decimal separator)", "\xD9\xAB", '.'},
       {"a single byte beyond ASCII", "\xB7", '.'},
-      {"more than one character", ",.", '.'},
+      {"of more than one character the first is taken", ",.", ','},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DecimalSeparatorOf(c.decimalPoint), c.separator) << c.why;

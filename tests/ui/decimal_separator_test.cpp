@@ -17,11 +17,11 @@ const SeparatorCase kSeparatorCases[] = {
     {"English and the C locale", ".", '.'},
     {"German, French and most of Europe", ",", ','},
     {"Arabic's own separator is not ASCII", "٫", '.'},
-    {"a separator of two characters cannot stand in one byte", ",,", '.'},
+    {"of a symbol of two characters the first is taken", ",.", ','},
     {"no separator at all", "", '.'},
 };
 
-TEST(DecimalSeparator, IsTheLocalesWhenItIsOneAsciiCharacter) {
+TEST(DecimalSeparator, IsTheFirstCharacterOfTheLocalesWhenItIsAscii) {
   for (const SeparatorCase& c : kSeparatorCases) {
     EXPECT_EQ(DecimalSeparatorFrom(QString::fromUtf8(c.decimalPoint)), c.separator) << c.why;
   }
