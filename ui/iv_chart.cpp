@@ -5,6 +5,7 @@
 #include <QPen>
 #include <QPixmap>
 #include <QVector>
+#include <algorithm>
 
 #include "ui/axis_tickers.h"
 #include "ui/window_fonts.h"
@@ -61,10 +62,10 @@ IvChart::IvChart(QWidget* parent) : QCustomPlot(parent) {
 
 void IvChart::createTitle() {
   QFont font(kMinchoFace, 9);
-  auto* title = new QCPTextElement(this, QStringLiteral("I-V"), font);
-  title->setTextColor(Qt::blue);
+  title_ = new QCPTextElement(this, QStringLiteral("I-V"), font);
+  title_->setTextColor(Qt::blue);
   plotLayout()->insertRow(0);
-  plotLayout()->addElement(0, 0, title);
+  plotLayout()->addElement(0, 0, title_);
 }
 
 void IvChart::createAxes() {
@@ -146,6 +147,18 @@ void IvChart::onRangeChanged() {
 void IvChart::updateLayout() {
   QCustomPlot::updateLayout();
   if (followsSetRanges_ && fitVoltageAxis()) QCustomPlot::updateLayout();
+  centreTitleOverPlotArea();
+}
+
+// The title's row spans the whole chart, the plot area only the part between the axes'
+// labels; margins narrow the title's own rectangle to the plot area's columns, so that its
+// centred text stands over the plot area's centre.
+void IvChart::centreTitleOverPlotArea() {
+  const QRect plot = axisRect()->rect();
+  const QRect row = title_->outerRect();
+  const QMargins margins = title_->margins();
+  title_->setMargins(QMargins(std::max(0, plot.left() - row.left()), margins.top(),
+                              std::max(0, row.right() - plot.right()), margins.bottom()));
 }
 
 bool IvChart::fitVoltageAxis() {

@@ -50,6 +50,7 @@ class IvChart final : public QCustomPlot, public PlotSink {
 
   const PointStore& Store() const { return store_; }
   QCPGraph* Series() const { return series_; }
+  QCPTextElement* Title() const { return title_; }
 
  protected:
   void updateLayout() override;
@@ -60,9 +61,11 @@ class IvChart final : public QCustomPlot, public PlotSink {
   void createSeries();
   void onRangeChanged();
   bool fitVoltageAxis();
+  void centreTitleOverPlotArea();
 
   PointStore store_;
   QCPGraph* series_ = nullptr;
+  QCPTextElement* title_ = nullptr;
   QSharedPointer<PatternAxisTicker> voltageTicker_;
   QSharedPointer<PatternAxisTicker> currentTicker_;
   bool followsSetRanges_ = true;  ///< false once the user drags or zooms

@@ -359,9 +359,12 @@ TEST_F(Window, TheChartShowsItsSetRangesAndReturnsToThem) {
   EXPECT_EQ(chart.yAxis->tickVectorLabels().first(), QStringLiteral("-0.01"));
   EXPECT_EQ(chart.yAxis->tickVectorLabels().last(), QStringLiteral("0.001"));
 
-  // The outermost markers' centres stand 5 pixels inside the plot area.
+  // The outermost markers' centres stand 5 pixels inside the plot area, and the title is
+  // centred over it.
   const std::vector<IvPoint>& points = chart.Store().Points();
   const QRect area = chart.axisRect()->rect();
+  EXPECT_EQ(chart.Title()->rect().left(), area.left());
+  EXPECT_EQ(chart.Title()->rect().right(), area.right());
   EXPECT_NEAR(chart.xAxis->coordToPixel(points.front().V), area.left() + 5, 1e-6);
   EXPECT_NEAR(chart.xAxis->coordToPixel(points.back().V), area.left() + area.width() - 5, 1e-6);
   const QCPRange voltage = chart.xAxis->range();
