@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/axis_tickers.h"
+#include "ui/marker_series.h"
 #include "ui/window_fonts.h"
 
 namespace solar {
@@ -101,7 +102,7 @@ void IvChart::createAxes() {
 }
 
 void IvChart::createSeries() {
-  series_ = addGraph(xAxis, yAxis);
+  series_ = new MarkerSeries(xAxis, yAxis);
   series_->setObjectName(QStringLiteral("Series1"));
   series_->setLineStyle(QCPGraph::lsNone);
   series_->setScatterStyle(QCPScatterStyle(MarkerPixmap()));
