@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <chrono>
@@ -109,13 +110,21 @@ void BM_PressWith1RunStored(benchmark::State& state) {
 BENCHMARK(BM_PressWith1RunStored)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // Presses onto 99 stored runs: afterwards the window holds 100 (and a few more as the
-// iterations go on).
-void BM_PressWith100RunsStored(benchmark::State& state) {
+// iterations go on). The goal's figure repeats the initial inputs; a study that changes a
+// parameter from run to run (the shunt resistance here) is timed as well, since there the
+// stored curves no longer cover one another in the chart.
+void PressWith100RunsStored(benchmark::State& state, bool differentRuns) {
   BenchWindow window;
-  for (int i = 0; i < 99; ++i) window.Press();
+  int run = 0;
+  const auto press = [&] {
+    if (differentRuns) window.Form().Edit5->setText(QString::number(50000 - 400 * run));
+    ++run;
+    window.Press();
+  };
+  for (int i = 0; i < 99; ++i) press();
   PhaseSums phases;
   for (auto _ : state) {
-    window.Press();
+    press();
     state.PauseTiming();
     phases.Add(window.Form().LastPressTimings());
     phases.save += window.TimeSave();
@@ -126,7 +135,17 @@ void BM_PressWith100RunsStored(benchmark::State& state) {
   state.counters["memo_lines"] = window.Form().Memo1->document()->blockCount();
   state.counters["peak_rss_MB"] = PeakResidentMegabytes();
 }
+void BM_PressWith100RunsStored(benchmark::State& state) {
+  PressWith100RunsStored(state, false);
+}
+void BM_PressWith100DifferentRunsStored(benchmark::State& state) {
+  PressWith100RunsStored(state, true);
+}
 BENCHMARK(BM_PressWith100RunsStored)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PressWith100DifferentRunsStored)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // One plain full repaint of the window holding 1 run: the chart drawn anew and every
 // control painted.
