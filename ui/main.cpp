@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <exception>
 
+#include "ui/application_icon.h"
 #include "ui/error_message_box.h"
 #include "ui/main_form.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);  // the program has no options of its own
+  QApplication::setWindowIcon(solar::ApplicationIcon());
   try {
     solar::TForm1 form;
     form.show();
