@@ -9,9 +9,9 @@
 namespace solar {
 namespace {
 
-// Below this magnitude [A] the rounding of the model current and of the trial current stays
-// under 2^-32 A, some forty times less than the 5e-9 A by which one step moves the residual
-// when Rsh ≤ −2·Rs.
+// Below this magnitude [A] the rounding of the model current, of the trial current and of
+// the terms the model sums stays under 2^-32 A, some forty times less than the 5e-9 A by
+// which one step moves the residual when Rsh ≤ −2·Rs.
 constexpr double kRoundingSafeMagnitude = 1 << 20;
 
 }  // namespace
@@ -39,10 +39,17 @@ SearchResult OperatingPointSearch(const CellModel& model, double V, double trial
   const X step = direction == SearchDirection::Up ? X{kCurrentStep} : -X{kCurrentStep};
 
   // On the far side of the band, with the residual moving away from it at every step.
+  // With Rsh < 0 that needs small roundings: of f and the trial current, and of the shunt
+  // term and the photocurrent, since large terms cancelling in the sum would round by more
+  // than a step (the diode term is then bounded by the three).
   const auto beyondReach = [&](double f, bool above) {
     if (!monotone || above != (direction == SearchDirection::Down)) return false;
-    return exactlyMonotone ||
-           (std::fabs(f) < kRoundingSafeMagnitude && std::fabs(trial) < kRoundingSafeMagnitude);
+    if (exactlyMonotone) return true;
+    const X shunt = (X{V} - X{trial} * p.Rs) / p.Rsh;
+    const X photocurrent = X{p.Jph} * p.S;
+    return std::fabs(f) < kRoundingSafeMagnitude && std::fabs(trial) < kRoundingSafeMagnitude &&
+           std::fabs(shunt) < kRoundingSafeMagnitude &&
+           std::fabs(photocurrent) < kRoundingSafeMagnitude;
   };
 
   SearchResult result;

@@ -194,6 +194,21 @@ TEST(OperatingPointSearch, EndsWhenAStepCannotMoveTheTrialCurrentOrTheBoundIsRea
   }
 }
 
+// With Rsh < 0 the residual moves strictly one way only while the model's terms round
+// finely: here a photocurrent near 1e12 A and a shunt term cancelling it round by more than a
+// step, and a search that starts above its band still reaches it.
+TEST(OperatingPointSearch, DoesNotGiveUpWhereLargeTermsRoundByMoreThanAStep) {
+  const CellModel model(
+      {1, 0, 953066325553.85718, 1.0492449194644121e-13, -2.0984898389288242e-13});
+  const double start = model.ModelCurrent(-0.2, 0);
+  ASSERT_GT(start, 1e-7) << "the search starts above its band";
+  const SearchResult r = OperatingPointSearch(model, -0.2, 0, SearchDirection::Down);
+  EXPECT_EQ(r.evaluations, 8u);
+  double seventhStep = 0;
+  for (int i = 0; i < 7; ++i) seventhStep = static_cast<double>(Extended{seventhStep} - 1e-8);
+  EXPECT_EQ(r.trial, seventhStep);
+}
+
 TEST(OperatingPointSearch, AcceptsTheFirstEvaluationInsideTheBandWithoutAStep) {
   const CellModel model(kInitialParameters);
   const double f = model.ModelCurrent(-0.2, -0.005003);
