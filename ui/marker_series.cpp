@@ -9,38 +9,24 @@ MarkerSeries::MarkerSeries(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyA
   setAdaptiveSampling(false);
 }
 
-// Every point whose marker may reach into the plot area: those within a marker's width of
-// it along the key axis, whatever their value; drawScatterPlot drops the ones wholly
-// outside.
+// The points to draw: of every point whose marker may reach into the plot area, the ones
+// that no later marker at the same pixel position covers. The pixel positions come from the
+// axes' own coordToPixel, as they do when the series turns these points into pixels, so a
+// point kept is drawn exactly where it was placed here.
 void MarkerSeries::getOptimizedScatterData(QVector<QCPGraphData>* scatterData,
                                            QCPGraphDataContainer::const_iterator,
                                            QCPGraphDataContainer::const_iterator) const {
   scatterData->clear();
   const QCPAxis* key = keyAxis();
-  if (key == nullptr || valueAxis() == nullptr) return;
-  const QRect area = clipRect();
-  const double reach = scatterStyle().shape() == QCPScatterStyle::ssPixmap
-                           ? scatterStyle().pixmap().width()
-                           : scatterStyle().size();
-  const double a = key->pixelToCoord(area.left() - reach);
-  const double b = key->pixelToCoord(area.right() + reach);
-  const auto first = mDataContainer->findBegin(std::min(a, b), false);
-  const auto last = mDataContainer->findEnd(std::max(a, b), false);
-  scatterData->reserve(static_cast<qsizetype>(last - first));
-  for (auto it = first; it != last; ++it) {
-    if (std::isfinite(it->value)) scatterData->append(*it);
-  }
-}
-
-void MarkerSeries::drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& scatters,
-                                   const QCPScatterStyle& style) const {
-  if (style.shape() != QCPScatterStyle::ssPixmap || style.pixmap().isNull()) {
-    QCPGraph::drawScatterPlot(painter, scatters, style);
+  const QCPAxis* value = valueAxis();
+  const QPixmap marker = scatterStyle().pixmap();
+  if (key == nullptr || value == nullptr || scatterStyle().shape() != QCPScatterStyle::ssPixmap ||
+      marker.isNull()) {
     return;
   }
-  const QPixmap marker = style.pixmap();
   const int w = marker.width();
   const int h = marker.height();
+
   // Marker positions (top-left corners) from which some pixel lands in the area. The area
   // is taken a pixel larger all round: QCustomPlot clips a series one pixel above its plot
   // area, and a marker kept that the painter then clips away costs nothing.
@@ -56,25 +42,60 @@ void MarkerSeries::drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& 
     draw_ = 1;
   }
 
-  // Last marker first: a position already claimed is covered by a marker drawn later.
+  const double a = key->pixelToCoord(area.left() - w);
+  const double b = key->pixelToCoord(area.right() + w);
+  const auto first = mDataContainer->findBegin(std::min(a, b), false);
+  const auto last = mDataContainer->findEnd(std::max(a, b), false);
+
+  // Last point first: a position already claimed is covered by a marker drawn later.
   kept_.clear();
-  for (auto it = scatters.crbegin(); it != scatters.crend(); ++it) {
-    // The marker's top-left pixel: its centre less half its size, rounded half up. The
-    // range tests also reject NaN.
-    const double x = std::floor(it->x() - w / 2.0 + 0.5);
-    const double y = std::floor(it->y() - h / 2.0 + 0.5);
-    if (!(x >= left && x < left + columns && y >= top && y < top + rows)) continue;
-    const QPoint corner(static_cast<int>(x), static_cast<int>(y));
+  const QCPGraphData* after = nullptr;  // the point after `it` in store order
+  for (auto it = last; it != first; after = &*it) {
+    --it;
+    // The same point again just before: its marker lies under the later one, whatever
+    // became of that (repeated runs store every point so).
+    if (after != nullptr && after->key == it->key && after->value == it->value) continue;
+    const QPoint corner =
+        Corner(QPointF(key->coordToPixel(it->key), value->coordToPixel(it->value)), w, h);
+    // The range tests also reject NaN, which Corner passes on as a position far outside.
+    if (corner.x() < left || corner.x() >= left + columns || corner.y() < top ||
+        corner.y() >= top + rows) {
+      continue;
+    }
     const std::size_t cell =
         static_cast<std::size_t>(corner.y() - top) * static_cast<std::size_t>(columns) +
         static_cast<std::size_t>(corner.x() - left);
     if (claimed_[cell] == draw_) continue;
     claimed_[cell] = draw_;
-    kept_.push_back(corner);
+    kept_.push_back(it);
   }
+  scatterData->reserve(static_cast<qsizetype>(kept_.size()));
+  for (auto it = kept_.crbegin(); it != kept_.crend(); ++it) scatterData->append(**it);
+}
 
+// The marker's top-left pixel: its centre less half its size, rounded half up; a centre that
+// is not a finite number, or lies far outside, gives a position far outside.
+QPoint MarkerSeries::Corner(const QPointF& centre, int w, int h) {
+  const double x = centre.x() - w / 2.0 + 0.5;
+  const double y = centre.y() - h / 2.0 + 0.5;
+  constexpr double kFar = 1 << 30;
+  if (!(std::fabs(x) < kFar && std::fabs(y) < kFar)) return {-(1 << 30), -(1 << 30)};
+  // ⌊v⌋ by truncation towards zero, one less for a negative fraction; std::floor is a
+  // library call on plain x86-64, and this runs for every stored point.
+  const auto floor = [](double v) {
+    const int t = static_cast<int>(v);
+    return t > v ? t - 1 : t;
+  };
+  return {floor(x), floor(y)};
+}
+
+void MarkerSeries::drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& scatters,
+                                   const QCPScatterStyle& style) const {
+  const QPixmap marker = style.pixmap();
   applyScattersAntialiasingHint(painter);
-  for (auto it = kept_.crbegin(); it != kept_.crend(); ++it) painter->drawPixmap(*it, marker);
+  for (const QPointF& centre : scatters) {
+    painter->drawPixmap(Corner(centre, marker.width(), marker.height()), marker);
+  }
 }
 
 }  // namespace solar

@@ -8,14 +8,15 @@
 namespace solar {
 
 /// A point series on a horizontal key axis that draws every point's pixmap marker centred
-/// at the point, in store order, clipped at the plot area, and skips only the markers that
-/// a later marker covers entirely: a later copy of the same opaque pixmap at the same pixel
-/// position. The picture is the same as drawing every marker. QCustomPlot's adaptive
+/// at the point, in store order, clipped at the plot area, and leaves out only the markers
+/// that a later marker covers entirely: a later copy of the same opaque pixmap at the same
+/// pixel position. The picture is the same as drawing every marker. QCustomPlot's adaptive
 /// sampling, which thins dense series instead, and its choice of visible points both drop
 /// markers whose centre lies outside the plot area but part of which reaches into it.
 ///
 /// Many runs of a study share parts of their curves (and repeated runs share all of them),
-/// so after a hundred runs most stored points sit under a later marker.
+/// so after a hundred runs most stored points sit under a later marker. Only pixmap markers
+/// are drawn.
 class MarkerSeries final : public QCPGraph {
  public:
   MarkerSeries(QCPAxis* keyAxis, QCPAxis* valueAxis);
@@ -32,7 +33,9 @@ class MarkerSeries final : public QCPGraph {
   // with a new number per draw saves clearing the grid.
   mutable std::vector<std::uint32_t> claimed_;
   mutable std::uint32_t draw_ = 0;
-  mutable std::vector<QPoint> kept_;  // top-left pixels of the markers to draw, last first
+  mutable std::vector<QCPGraphDataContainer::const_iterator> kept_;  // last first
+
+  static QPoint Corner(const QPointF& centre, int w, int h);
 };
 
 }  // namespace solar

@@ -138,6 +138,8 @@ TEST(MarkerSeries, DrawsTheSamePictureAsEveryMarkerInOrder) {
        {{-20 * px, 0.5}, {0.5, 1 + 9 * py}, {0.4, nan}, {0.6, 1e300}, {0.7, 0.5}}},
       {"the same point twice, with another one between them",
        {{0.5, 0.5}, {0.5, 0.5 + 3 * py}, {0.5, 0.5}}},
+      {"the same point twice in a row, before and after another one",
+       {{0.4, 0.5 + 3 * py}, {0.4, 0.5}, {0.4, 0.5}, {0.6, 0.5}, {0.6, 0.5}, {0.6, 0.5 + 3 * py}}},
   };
   BarePlot plot;
   for (const PictureCase& c : cases) {
