@@ -12,7 +12,8 @@ MarkerSeries::MarkerSeries(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyA
 // The points to draw: of every point whose marker may reach into the plot area, the ones
 // that no later marker at the same pixel position covers. The pixel positions come from the
 // axes' own coordToPixel, as they do when the series turns these points into pixels, so a
-// point kept is drawn exactly where it was placed here.
+// point kept is drawn exactly where it was placed here. The range given is ignored: the
+// chart offers no selection, so the series is always drawn as one whole.
 void MarkerSeries::getOptimizedScatterData(QVector<QCPGraphData>* scatterData,
                                            QCPGraphDataContainer::const_iterator,
                                            QCPGraphDataContainer::const_iterator) const {
