@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringView>
 #include <algorithm>
 
 namespace solar {
@@ -18,40 +20,70 @@ const char* CodePage932Name() {
   return name;
 }
 
-std::string ToBytes(const QByteArray& bytes) {
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 /// The length of the code page 932 character that starts with this byte: two for a lead
 /// byte (81-9F, E0-FC), one otherwise (ASCII, half-width katakana A1-DF).
 std::size_t CharacterLength(unsigned char lead) {
   return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
 }
 
-/// Code page 932 bytes with "?" for what it cannot hold. ICU writes FC FC for such a
-/// character, an unassigned code that no editor shows as a question mark. FC FC can also
-/// appear across the boundary of two real characters (81 FC then FC 40), so the bytes are
-/// read character by character from the start and only a character FC FC is replaced. (A
-/// fresh encoder per character would also do, but costs a converter per character; and
-/// QStringEncoder::resetState closes ICU's converter for good.)
-std::string EncodeCodePage932(const QString& text) {
-  QStringEncoder encoder(CodePage932Name(), QStringConverter::Flag::Stateless);
-  const std::string bytes = ToBytes(encoder.encode(text));
-  if (!encoder.hasError()) return bytes;
-
-  std::string replaced;
-  replaced.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
+/// Code page 932 bytes of a text without ASCII characters, with "?" for what code page 932
+/// cannot hold. ICU writes FC FC for such a character, an unassigned code that no editor
+/// shows as a question mark. FC FC can also appear across the boundary of two real
+/// characters (81 FC then FC 40), so the bytes are read character by character from the
+/// start and only a character FC FC is replaced. (A fresh encoder per character would also
+/// do, but costs a converter per character; and QStringEncoder::resetState closes ICU's
+/// converter for good.)
+void AppendEncoded(QStringEncoder& encoder, QStringView text, std::string& out) {
+  const QByteArray bytes = encoder.encode(text);
+  const auto size = static_cast<std::size_t>(bytes.size());
+  for (std::size_t i = 0; i < size;) {
     const std::size_t length =
-        std::min(CharacterLength(static_cast<unsigned char>(bytes[i])), bytes.size() - i);
-    if (length == 2 && bytes.compare(i, 2, "\xFC\xFC") == 0) {
-      replaced += '?';
+        std::min(CharacterLength(static_cast<unsigned char>(bytes[i])), size - i);
+    if (length == 2 && bytes[i] == '\xFC' && bytes[i + 1] == '\xFC') {
+      out += '?';
     } else {
-      replaced.append(bytes, i, length);
+      out.append(bytes.constData() + i, length);
     }
     i += length;
   }
-  return replaced;
+}
+
+bool IsAscii(char16_t c) {
+  return c < 0x80;
+}
+
+bool IsLoneSurrogate(QStringView text, qsizetype i) {
+  const QChar c = text[i];
+  if (c.isHighSurrogate()) return i + 1 == text.size() || !text[i + 1].isLowSurrogate();
+  if (c.isLowSurrogate()) return i == 0 || !text[i - 1].isHighSurrogate();
+  return false;
+}
+
+// ASCII never goes through ICU. Its windows-31j table is IBM's, which swaps the control
+// codes 1A, 1C and 7F around (1A reads as U+001C); code page 932 keeps all of 00 to 7F as
+// they are. And the listing lines a run appends are nothing but ASCII.
+std::string EncodeCodePage932(const QString& text) {
+  QStringEncoder encoder(CodePage932Name(), QStringConverter::Flag::Stateless);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(text.size()));
+  const QStringView view(text);
+  for (qsizetype i = 0; i < view.size();) {
+    qsizetype j = i;
+    if (IsAscii(view[i].unicode())) {
+      while (j < view.size() && IsAscii(view[j].unicode()))
+        out += static_cast<char>(view[j++].unicode());
+    } else if (IsLoneSurrogate(view, i)) {
+      // Not a character at all; a piece ending in one would leave ICU waiting for its pair.
+      out += '?';
+      ++j;
+    } else {
+      // A surrogate pair stays in one piece: neither half is ASCII.
+      while (j < view.size() && !IsAscii(view[j].unicode()) && !IsLoneSurrogate(view, j)) ++j;
+      AppendEncoded(encoder, view.sliced(i, j - i), out);
+    }
+    i = j;
+  }
+  return out;
 }
 
 }  // namespace
@@ -71,7 +103,23 @@ std::string EncodeListingText(const QString& text) {
 
 QString DecodeListingText(std::string_view bytes) {
   QStringDecoder decoder(CodePage932Name(), QStringConverter::Flag::Stateless);
-  return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  QString text;
+  text.reserve(static_cast<qsizetype>(bytes.size()));
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t j = i;
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
+      text += QLatin1StringView(bytes.data() + i, static_cast<qsizetype>(j - i));
+    } else {
+      // Whole characters only: the second byte of a double-byte character may be ASCII.
+      while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) >= 0x80) {
+        j += std::min(CharacterLength(static_cast<unsigned char>(bytes[j])), bytes.size() - j);
+      }
+      text += decoder.decode(QByteArrayView(bytes.data() + i, static_cast<qsizetype>(j - i)));
+    }
+    i = j;
+  }
+  return text;
 }
 
 }  // namespace solar

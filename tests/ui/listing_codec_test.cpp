@@ -25,10 +25,12 @@ const EncodeCase kEncodeCases[] = {
      "\x81\x60\x81\x61"},
     {"a NEC extension character is held", u"①", "\x87\x40"},
     {"a half-width katakana is one byte", u"ｱ", "\xB1"},
+    {"control characters keep their ASCII codes", u"\x1A\x1C\x7F\x1B", "\x1A\x1C\x7F\x1B"},
     {"a Latin accent it cannot hold is a question mark", u"café", "caf?"},
     {"so is a character outside the BMP, once", u"a😀b", "a?b"},
     {"and the yen sign, which has no code of its own here", u"¥5", "?5"},
     {"a lone surrogate is a question mark", u"x\xD800y", "x?y"},
+    {"wherever it stands", u"\xDC00\xD800\xDC00\xD800\x3000\xD800", "???\x81\x40?"},
     {"the bytes FC FC across two real characters (81 FC, FC 40) are not a replacement", u"◯髜é",
      "\x81\xFC\xFC\x40?"},
     {"a text that needs nothing replaced keeps its double-byte characters around one that "
@@ -53,6 +55,20 @@ TEST(ListingCodec, TheListingComesBackThroughTheMemoUnchanged) {
   memo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));  // as the memo holds lines
   EXPECT_EQ(EncodeListingText(memo), listing);
   EXPECT_TRUE(memo.startsWith(QStringLiteral("電圧値（V）　　　　電流（A）\n")));
+}
+
+// Code page 932's bytes below 80 are ASCII, control codes, backslash and tilde included.
+TEST(ListingCodec, DecodesEveryAsciiByteAsItself) {
+  std::string bytes;
+  QString expected;
+  for (int b = 0; b < 0x80; ++b) {
+    bytes += static_cast<char>(b);
+    expected += QChar(b);
+  }
+  EXPECT_EQ(DecodeListingText(bytes), expected);
+  // A double-byte character whose second byte is ASCII ("\x81\x40", "\x81\x7E") stays one.
+  EXPECT_EQ(DecodeListingText("a\x81\x40\x81\x7E\xB1" + bytes + "\x81\x60"),
+            QString::fromUtf16(u"a\u3000\u00D7\uFF71") + expected + QChar(0xFF5E));
 }
 
 }  // namespace
