@@ -166,8 +166,12 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       // In the benchmarks' own unit, milliseconds, as the counters are.
       milliseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      const auto file = run.counters.find("file_ms");
-      if (file != run.counters.end()) fileMilliseconds_[run.benchmark_name()] = file->second.value;
+      for (const char* phase : {"file_ms", "run_ms", "repaint_ms"}) {
+        const auto counter = run.counters.find(phase);
+        if (counter != run.counters.end()) {
+          phaseMilliseconds_[phase][run.benchmark_name()] = counter->second.value;
+        }
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -186,10 +190,18 @@ class RatioReporter final : public benchmark::ConsoleReporter {
                 one / repaint, verdict(one / repaint, 3));
     // The same ratios with the listing file left out, to tell the program's own growth from
     // the device's: the file is rewritten whole and flushed on every press.
-    const double oneFile = Lookup(fileMilliseconds_, "BM_PressWith1RunStored");
-    const double hundredFile = Lookup(fileMilliseconds_, "BM_PressWith100RunsStored");
+    const double oneFile = Lookup(phaseMilliseconds_["file_ms"], "BM_PressWith1RunStored");
+    const double hundredFile = Lookup(phaseMilliseconds_["file_ms"], "BM_PressWith100RunsStored");
     std::printf("without the listing file: 100 runs / 1 run = %.2f, 1 run / repaint = %.2f\n",
                 (hundred - hundredFile) / (one - oneFile), (one - oneFile) / repaint);
+    // What no memo or store can save: the run itself (the sweep, the listing text and the
+    // file) and the press's own repaint.
+    const double oneRun = Lookup(phaseMilliseconds_["run_ms"], "BM_PressWith1RunStored");
+    const double oneRepaint = Lookup(phaseMilliseconds_["repaint_ms"], "BM_PressWith1RunStored");
+    std::printf(
+        "run and repaint of the 1-run press alone / plain repaint = %.2f"
+        " (%.2f without the file)\n",
+        (oneRun + oneRepaint) / repaint, (oneRun - oneFile + oneRepaint) / repaint);
   }
 
  private:
@@ -201,7 +213,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   }
   double Lookup(const std::string& prefix) const { return Lookup(milliseconds_, prefix); }
   std::map<std::string, double> milliseconds_;
-  std::map<std::string, double> fileMilliseconds_;
+  std::map<std::string, std::map<std::string, double>> phaseMilliseconds_;
 };
 
 }  // namespace
