@@ -42,14 +42,13 @@ SearchResult OperatingPointSearch(const CellModel& model, double V, double trial
   // With Rsh < 0 that needs small roundings: of f and the trial current, and of the shunt
   // term and the photocurrent, since large terms cancelling in the sum would round by more
   // than a step (the diode term is then bounded by the three).
+  const bool smallPhotocurrent = std::fabs(X{p.Jph} * p.S) < kRoundingSafeMagnitude;
   const auto beyondReach = [&](double f, bool above) {
     if (!monotone || above != (direction == SearchDirection::Down)) return false;
     if (exactlyMonotone) return true;
     const X shunt = (X{V} - X{trial} * p.Rs) / p.Rsh;
-    const X photocurrent = X{p.Jph} * p.S;
-    return std::fabs(f) < kRoundingSafeMagnitude && std::fabs(trial) < kRoundingSafeMagnitude &&
-           std::fabs(shunt) < kRoundingSafeMagnitude &&
-           std::fabs(photocurrent) < kRoundingSafeMagnitude;
+    return smallPhotocurrent && std::fabs(f) < kRoundingSafeMagnitude &&
+           std::fabs(trial) < kRoundingSafeMagnitude && std::fabs(shunt) < kRoundingSafeMagnitude;
   };
 
   SearchResult result;
