@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/delivered_power.h"
 #include "core/extended.h"
 #include "core/iv_point.h"
 
@@ -13,13 +14,13 @@ struct MaxPowerPoint {
   double Vmp = 0;   ///< [V]
 
   void Update(const IvPoint& point) {
-    // P is compared unrounded, against the stored double; the record keeps −(V × I)
-    // rounded to double.
+    // P is compared unrounded, against the stored double; the record keeps the delivered
+    // power rounded to double.
     const Extended P = -Extended{point.I} * point.V;
     if (P >= Pmax) {
       Vmp = point.V;
       Imp = point.I;
-      Pmax = static_cast<double>(-(Extended{point.V} * point.I));
+      Pmax = DeliveredPower(point);
     }
   }
 };

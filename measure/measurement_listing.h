@@ -33,15 +33,9 @@ class MeasurementListing {
   /// Replaces the whole text: what the user made of it in the memo.
   void SetText(std::string bytes);
 
-  /// Writes the whole text to the file `name`, replacing it. Raises EFCreateError when the
-  /// file cannot be created (or is read-only) and EWriteError when it cannot be written
-  /// whole; in both cases the file that was there is left as it was.
-  ///
-  /// The bytes go to a new file in the same directory, reach the device, and then take the
-  /// old file's place in one rename, with its permission bits (a new file gets 0666 less the
-  /// umask). Only a plain file is replaced: a directory, FIFO or device of that name fails
-  /// with EFCreateError. A symbolic link is followed to the file it leads to, which is
-  /// replaced while the link stays; a link that leads nowhere fails with EFCreateError.
+  /// Writes the whole text to the file `name`, replacing it whole or not at all, as
+  /// SaveFileAtomically does: EFCreateError when the file cannot be created (or is
+  /// read-only), EWriteError when it cannot be written whole, the old file kept in both.
   void Save(const std::string& name) const;
 
   /// The observer is told of every append; nullptr for none. Not owned.

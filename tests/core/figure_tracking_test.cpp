@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "collecting_sink.h"
 #include "core/crossing_not_found.h"
+#include "core/delivered_power.h"
 #include "core/error.h"
 #include "core/voltage_sweep.h"
 
@@ -124,6 +126,25 @@ TEST(MaxPowerPoint, ALaterPointOfEqualPowerReplacesTheRecord) {
   EXPECT_EQ(record.Vmp, 0.4);
   EXPECT_EQ(record.Imp, -0.005);
   EXPECT_EQ(record.Pmax, 0.4 * 0.005);
+}
+
+TEST(FigureTracking, PmaxIsTheGreatestDeliveredPowerOfTheListedPoints) {
+  // Searched here over every listed point, apart from the record's own comparison: the
+  // points file of a study writes DeliveredPower per point, and its greatest value must be
+  // the Pmax of the same run bit for bit.
+  for (const CellParameters& p :
+       {kInitialParameters, CellParameters{1.3, 3e-11, 0.034, 0.7, 800}}) {
+    FigureTracking tracking;
+    const CellFigures f = Measure(tracking, p);
+    test::CollectingSink points;
+    VoltageSweep().Run(CellModel(p), points);
+    double greatest = 0;
+    for (std::size_t i = 1; i < points.points.size(); ++i) {  // [0] is the starting point
+      greatest = std::max(greatest, DeliveredPower(points.points[i]));
+    }
+    EXPECT_EQ(f.Pmax, greatest);
+    EXPECT_EQ(f.Pmax, DeliveredPower({tracking.MaxPower.Vmp, tracking.MaxPower.Imp}));
+  }
 }
 
 struct FaultCase {
