@@ -236,8 +236,7 @@ std::optional<double> FastSearch::Crossing(const Probe& p) const {
 // Shows what the stepping search would have shown on its way to `last` and ends as it would
 // have ended there.
 SearchResult FastSearch::Finish(const Probe& last, std::uint64_t earlierReports) const {
-  for (std::uint64_t i = 0; i < earlierReports; ++i) ReportMathError(kExpOverflowReport);
-  if (last.e.expOverflow) ReportMathError(kExpOverflowReport);
+  ReportMathError(kExpOverflowReport, earlierReports + (last.e.expOverflow ? 1 : 0));
   RaiseFault(last.e.fault);
   const double f = last.e.current;
   // A last step that steps on met the step bound or a step that no longer moves.

@@ -4,6 +4,7 @@
 
 #include "core/cell_model.h"
 #include "core/extended.h"
+#include "core/math_error_report.h"
 #include "core/no_operating_point.h"
 #include "measure/number_text.h"
 #include "measure/plot_sink.h"
@@ -33,13 +34,21 @@ ResultTexts MeasurementRun::Execute(std::string_view S, std::string_view Jo, std
   const CellModel model(parameters_);
   tracking_.StartRun();
 
+  // One box for the whole run, shown at its first overflow: a run can owe billions.
+  mathErrorReports_ = 0;
+  MathErrorReportScope reports;
   try {
     sweep_.Run(model, *this);
   } catch (const ENoOperatingPoint& e) {
+    mathErrorReports_ = reports.Reports();
     // core/ names the voltage in its shortest form; the user reads it as the listing
     // writes voltages.
     throw ENoOperatingPoint(e.Voltage(), FormatReal(e.Voltage()));
+  } catch (...) {
+    mathErrorReports_ = reports.Reports();
+    throw;
   }
+  mathErrorReports_ = reports.Reports();
 
   figures_ = tracking_.ComputeFigures(model);
 

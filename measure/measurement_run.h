@@ -37,6 +37,8 @@ class MeasurementRun final : private SweepSink {
   const CellFigures& Figures() const { return figures_; }
   /// Model evaluations of the last run's sweep.
   std::uint64_t Evaluations() const { return sweep_.Evaluations(); }
+  /// Math-error reports the last run's sweep made, before they were coalesced into one.
+  std::uint64_t MathErrorReports() const { return mathErrorReports_; }
 
  private:
   void OnStartingPoint(const IvPoint& point) override;
@@ -50,6 +52,7 @@ class MeasurementRun final : private SweepSink {
   FigureTracking tracking_;
   CellFigures figures_;
   VoltageSweep sweep_;
+  std::uint64_t mathErrorReports_ = 0;
 };
 
 }  // namespace solar

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/crossing_not_found.h"
+#include "core/math_error_report.h"
 #include "core/no_operating_point.h"
 #include "file_size_limit.h"
 #include "measure/number_text.h"
@@ -275,6 +276,29 @@ TEST(MeasurementRun, RunsWithoutSinks) {
   MeasurementRun run(listing, nullptr, nullptr, "Memo.txt");
   ExpectInitialFigures(run.Execute("0.5", "1E-12", "0.01", "10", "50000"));
   EXPECT_EQ(ReadBytes("Memo.txt"), listing.Text());
+}
+
+TEST(MeasurementRun, ShowsOneOverflowReportPerRunAndCountsThemAll) {
+  // Rs 1e4 with a subnormal Io puts the junction at the exponential's overflow limit: the
+  // stepping search makes 77 overflowing evaluations before a search that cannot end.
+  struct Shown final : MathErrorReport {
+    std::vector<std::string> texts;
+    Shown() { InstallMathErrorReport(this); }
+    ~Shown() override { InstallMathErrorReport(nullptr); }
+    void Show(std::string_view text) override { texts.emplace_back(text); }
+  } shown;
+  test::ScratchDirectory scratch;
+  MeasurementListing listing;
+  MeasurementRun run(listing, nullptr, nullptr, "Memo.txt");
+  for (int press = 1; press <= 2; ++press) {
+    EXPECT_THROW(run.Execute("0.5", "5E-313", "0.0056", "10000", "1000000"), ENoOperatingPoint);
+    EXPECT_EQ(run.MathErrorReports(), 77u);
+    ASSERT_EQ(shown.texts.size(), static_cast<std::size_t>(press)) << "one box per run";
+    EXPECT_EQ(shown.texts.back(), "exp: OVERFLOW error");
+  }
+  run.Execute("0.5", "1E-12", "0.01", "10", "50000");
+  EXPECT_EQ(run.MathErrorReports(), 0u);
+  EXPECT_EQ(shown.texts.size(), 2u);
 }
 
 }  // namespace
