@@ -9,8 +9,9 @@
 
 namespace solar {
 
-CellModel::CellModel(const CellParameters& parameters)
+CellModel::CellModel(const CellParameters& parameters, const ModelConstants& constants)
     : parameters_(parameters),
+      constants_(constants),
       Io_(StoreDouble(static_cast<Extended>(parameters.Jo) * parameters.S)) {
   // Typed parameters are always finite; only a caller handing over an infinity gets here.
   if (std::isnan(Io_)) throw EInvalidOp();

@@ -11,8 +11,9 @@ namespace solar {
 /// so the photocurrent enters with a minus sign. Immutable once set up.
 class CellModel {
  public:
-  /// Forms Io = Jo × S [A]; raises EOverflow when it does not fit a double.
-  explicit CellModel(const CellParameters& parameters);
+  /// Forms Io = Jo × S [A]; raises EOverflow when it does not fit a double. The constants
+  /// are taken as they come; CheckRunSettings tells whether a run may use them.
+  explicit CellModel(const CellParameters& parameters, const ModelConstants& constants = {});
 
   const CellParameters& Parameters() const { return parameters_; }
   const ModelConstants& Constants() const { return constants_; }

@@ -3,6 +3,7 @@
 namespace solar {
 
 // Constants of the sweep and of its searches, each the double nearest to the decimal shown.
+// The first three are the default voltage grid (SweepRange); the others hold for every grid.
 inline constexpr double kStartVoltage = -0.2;  ///< [V] starting search and first listed point
 inline constexpr double kEndVoltage = 1.0;     ///< [V] the sweep goes on while V ≤ this
 inline constexpr double kVoltageStep = 0.001;  ///< [V] added after every listed point

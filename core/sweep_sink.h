@@ -9,7 +9,8 @@ namespace solar {
 class SweepSink {
  public:
   virtual ~SweepSink() = default;
-  /// Once per run, the point at −0.2 V found by the starting search.
+  /// Once per run, the point at the grid's start (−0.2 V by default) found by the starting
+  /// search.
   virtual void OnStartingPoint(const IvPoint& point) = 0;
   /// Once per listed point, in increasing voltage.
   virtual void OnListedPoint(const IvPoint& point) = 0;

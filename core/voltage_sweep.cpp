@@ -1,14 +1,13 @@
 #include "core/voltage_sweep.h"
 
-#include "core/extended.h"
 #include "core/fast_operating_point_search.h"
 #include "core/operating_point_search.h"
 #include "core/sweep_constants.h"
 
 namespace solar {
 
-void VoltageSweep::Run(const CellModel& model, SweepSink& sink) {
-  V_ = kStartVoltage;
+void VoltageSweep::Run(const CellModel& model, SweepSink& sink, const SweepRange& range) {
+  V_ = range.start;
   trial_ = kStartCurrent;
   evaluations_ = 0;
 
@@ -24,12 +23,10 @@ void VoltageSweep::Run(const CellModel& model, SweepSink& sink) {
   search(SearchDirection::Down);
   sink.OnStartingPoint({V_, current_});
 
-  // The grid is accumulated by repeated addition, never formed as −0.2 + j·0.001: the
-  // listing shows the accumulated rounding (the 201st voltage is 1.6e-16, not 0).
-  while (V_ <= kEndVoltage) {
+  while (V_ <= range.end) {
     search(SearchDirection::Up);
     sink.OnListedPoint({V_, current_});
-    V_ = static_cast<double>(Extended{V_} + kVoltageStep);
+    V_ = NextSweepVoltage(V_, range.step);
   }
 }
 

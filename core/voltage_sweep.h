@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/cell_model.h"
+#include "core/sweep_range.h"
 #include "core/sweep_sink.h"
 
 namespace solar {
@@ -12,16 +13,17 @@ namespace solar {
 /// back to stepping.
 enum class SearchMethod { Stepping, Fast };
 
-/// The I-V characteristic over the fixed voltage grid: a starting search at −0.2 V from 0 A
-/// downward, then one upward search per voltage from −0.2 V while V ≤ 1.0 V, each starting
-/// where the previous one ended.
+/// The I-V characteristic over a voltage grid: a starting search at the grid's start from
+/// 0 A downward, then one upward search per voltage from the start while V ≤ its end, each
+/// starting where the previous one ended.
 class VoltageSweep {
  public:
   explicit VoltageSweep(SearchMethod method = SearchMethod::Fast) : method_(method) {}
 
-  /// Hands the starting point and the 1200 listed points to the sink. Raises the model's
-  /// faults, ENoOperatingPoint, or whatever the sink raises; points handed over stay so.
-  void Run(const CellModel& model, SweepSink& sink);
+  /// Hands the starting point and the listed points to the sink: 1200 of them over the
+  /// default grid, CountSweepPoints(range) over any. Raises the model's faults,
+  /// ENoOperatingPoint, or whatever the sink raises; points handed over stay so.
+  void Run(const CellModel& model, SweepSink& sink, const SweepRange& range = {});
 
   /// Model evaluations of the searches the last Run finished; a search that ended the run
   /// by an error is not counted.

@@ -20,6 +20,11 @@ MeasurementRun::MeasurementRun(MeasurementListing& listing, PlotSink* plot, Resu
       listingFileName_(std::move(listingFileName)),
       sweep_(method) {}
 
+void MeasurementRun::SetSettings(const RunSettings& settings) {
+  CheckRunSettings(settings);
+  settings_ = settings;
+}
+
 // The steps run in a fixed order because an error ends the run where it arises: what a
 // failed run leaves (lines, points, result texts, the file) is decided by this order.
 ResultTexts MeasurementRun::Execute(std::string_view S, std::string_view Jo, std::string_view Jph,
@@ -31,14 +36,14 @@ ResultTexts MeasurementRun::Execute(std::string_view S, std::string_view Jo, std
   parameters_.Rs = ParseReal(Rs);
   parameters_.Rsh = ParseReal(Rsh);
 
-  const CellModel model(parameters_);
+  const CellModel model(parameters_, settings_.constants);
   tracking_.StartRun();
 
   // One box for the whole run, shown at its first overflow: a run can owe billions.
   mathErrorReports_ = 0;
   MathErrorReportScope reports;
   try {
-    sweep_.Run(model, *this);
+    sweep_.Run(model, *this, settings_.sweep);
   } catch (const ENoOperatingPoint& e) {
     mathErrorReports_ = reports.Reports();
     // core/ names the voltage in its shortest form; the user reads it as the listing

@@ -7,6 +7,7 @@
 #include "core/cell_figures.h"
 #include "core/cell_parameters.h"
 #include "core/figure_tracking.h"
+#include "core/run_settings.h"
 #include "core/sweep_sink.h"
 #include "core/voltage_sweep.h"
 #include "measure/measurement_listing.h"
@@ -32,6 +33,11 @@ class MeasurementRun final : private SweepSink {
   ResultTexts Execute(std::string_view S, std::string_view Jo, std::string_view Jph,
                       std::string_view Rs, std::string_view Rsh);
 
+  /// The model constants and the voltage grid of the runs from now on. Raises ESettingError
+  /// for a setting outside its rule (CheckRunSettings) and keeps the settings it had.
+  void SetSettings(const RunSettings& settings);
+  const RunSettings& Settings() const { return settings_; }
+
   const CellParameters& Parameters() const { return parameters_; }
   const FigureTracking& Tracking() const { return tracking_; }
   const CellFigures& Figures() const { return figures_; }
@@ -48,6 +54,7 @@ class MeasurementRun final : private SweepSink {
   PlotSink* plot_;
   ResultSink* results_;
   std::string listingFileName_;
+  RunSettings settings_;  ///< always valid: only SetSettings changes it
   CellParameters parameters_;
   FigureTracking tracking_;
   CellFigures figures_;

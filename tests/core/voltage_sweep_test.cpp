@@ -12,11 +12,13 @@
 #include "core/extended.h"
 #include "core/no_operating_point.h"
 #include "core/operating_point_search.h"
+#include "exact_operating_point.h"
 
 namespace solar {
 namespace {
 
 using test::CollectingSink;
+using test::ExactOperatingPoint;
 using test::kInitialParameters;
 
 class VoltageSweepTest : public testing::TestWithParam<SearchMethod> {
@@ -140,23 +142,6 @@ TEST(VoltageSweep, TheSteppingSearchTakesAboutOnePointSevenMillionEvaluations) {
   // rise of the current over the sweep.
   EXPECT_GT(sweep.Evaluations(), 1'650'000u);
   EXPECT_LT(sweep.Evaluations(), 1'750'000u);
-}
-
-// The exact operating point of the same equation, by bisection on the residual in extended
-// precision, written out here from the model's formula rather than through CellModel.
-long double ExactOperatingPoint(const CellParameters& p, long double V) {
-  const long double c = 1.6022e-19L / 1.5L / 1.3807e-23L / 300.0L;
-  const long double Io = static_cast<long double>(p.Jo) * p.S;
-  const auto residual = [&](long double I) {
-    const long double u = V - I * p.Rs;
-    return Io * (std::exp(u * c) - 1) + u / p.Rsh - static_cast<long double>(p.Jph) * p.S - I;
-  };
-  long double lo = -1, hi = 1;  // the residual falls from positive to negative across them
-  for (int i = 0; i < 200; ++i) {
-    const long double mid = (lo + hi) / 2;
-    (residual(mid) > 0 ? lo : hi) = mid;
-  }
-  return (lo + hi) / 2;
 }
 
 TEST(VoltageSweep, EveryListedCurrentLiesNearTheExactOperatingPoint) {

@@ -10,6 +10,8 @@
 #include "core/crossing_not_found.h"
 #include "core/math_error_report.h"
 #include "core/no_operating_point.h"
+#include "core/run_settings.h"
+#include "core/setting_error.h"
 #include "file_size_limit.h"
 #include "measure/number_text.h"
 #include "measure/plot_sink.h"
@@ -299,6 +301,47 @@ TEST(MeasurementRun, ShowsOneOverflowReportPerRunAndCountsThemAll) {
   run.Execute("0.5", "1E-12", "0.01", "10", "50000");
   EXPECT_EQ(run.MathErrorReports(), 0u);
   EXPECT_EQ(shown.texts.size(), 2u);
+}
+
+}  // namespace
+}  // namespace solar
+
+namespace solar {
+namespace {
+
+TEST_F(MeasurementRunTest, BadSettingsAreRefusedBeforeAnyRunAndTheOldOnesStay) {
+  RunSettings hot;
+  hot.constants.T = 320;
+  run_.SetSettings(hot);
+  RunSettings bad = hot;
+  bad.sweep.step = -0.001;
+  try {
+    run_.SetSettings(bad);
+    ADD_FAILURE() << "no error";
+  } catch (const ESettingError& e) {
+    EXPECT_STREQ(e.what(), "掃引の電圧刻みは 0 より大きくなければなりません");
+  }
+  EXPECT_EQ(run_.Settings(), hot);
+  EXPECT_EQ(ListedLines(), 0u);
+  EXPECT_EQ(ReadBytes("Memo.txt"), kOldFile);
+}
+
+TEST_F(MeasurementRunTest, ASweepToOnePointTwoVoltsGivesAllSevenFiguresOfJoOneEMinus15) {
+  RunSettings wide;
+  wide.sweep.end = 1.2;
+  run_.SetSettings(wide);
+  const ResultTexts texts = Execute({"0.5", "1E-15", "0.01", "10", "50000"});
+  for (const std::string* text :
+       {&texts.Isc, &texts.Voc, &texts.Pmax, &texts.FF, &texts.Eta, &texts.Roc, &texts.Rsc}) {
+    EXPECT_GT(std::strtod(text->c_str(), nullptr), 0) << *text;
+  }
+  EXPECT_GT(std::strtod(texts.Voc.c_str(), nullptr), 1.0);
+  EXPECT_EQ(ListedLines(), CountSweepPoints(wide.sweep));
+  // Above 1 V the accumulated grid falls behind its nominal voltages (by 2.1e-14 V at 1.2 V),
+  // so the nominal 1.2 V is listed, as the 1401st point.
+  EXPECT_EQ(ListedLines(), 1401u);
+  EXPECT_NE(listing_.Text().find("\r\n1.19999999999998     "), std::string::npos);
+  EXPECT_EQ(ReadBytes("Memo.txt"), listing_.Text());
 }
 
 }  // namespace
