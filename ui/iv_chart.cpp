@@ -7,6 +7,7 @@
 #include <QVector>
 #include <algorithm>
 
+#include "core/sweep_constants.h"
 #include "ui/axis_tickers.h"
 #include "ui/marker_series.h"
 #include "ui/window_fonts.h"
@@ -17,9 +18,6 @@ namespace {
 constexpr const char* kVoltagePattern = "#,###0.############";
 constexpr const char* kCurrentPattern = "#,#####0.######";
 
-// What the bottom axis shows before any point is stored: the sweep's own span.
-constexpr double kEmptyVoltageMinimum = -0.2;  // [V]
-constexpr double kEmptyVoltageMaximum = 1.0;   // [V]
 // Half the span the bottom axis shows around a single stored voltage.
 constexpr double kSingleVoltageHalfSpan = 1.0;  // [V]
 
@@ -46,7 +44,10 @@ QPixmap MarkerPixmap() {
 
 }  // namespace
 
-IvChart::IvChart(QWidget* parent) : QCustomPlot(parent) {
+// Before any point is stored the bottom axis shows the sweep's own span, the default grid's
+// until the window sets another.
+IvChart::IvChart(QWidget* parent)
+    : QCustomPlot(parent), emptyVoltageMinimum_(kStartVoltage), emptyVoltageMaximum_(kEndVoltage) {
   setObjectName(QStringLiteral("Chart1"));
   setBackground(QBrush(Qt::white));
   setFocusPolicy(Qt::NoFocus);
@@ -96,7 +97,7 @@ void IvChart::createAxes() {
   }
 
   settingRanges_ = true;
-  xAxis->setRange(kEmptyVoltageMinimum, kEmptyVoltageMaximum);
+  xAxis->setRange(emptyVoltageMinimum_, emptyVoltageMaximum_);
   yAxis->setRange(kCurrentAxisMinimum, kCurrentAxisMaximum);
   settingRanges_ = false;
 }
@@ -123,6 +124,12 @@ void IvChart::FeedSeries() {
   // Already in store order: the series must not sort again, since its own sort would not
   // keep equal voltages in the order they were added.
   series_->data()->set(seriesData, true);
+}
+
+void IvChart::SetSweepSpan(double start, double end) {
+  emptyVoltageMinimum_ = start;
+  emptyVoltageMaximum_ = end;
+  replot();
 }
 
 void IvChart::ResetView() {
@@ -163,10 +170,13 @@ void IvChart::centreTitleOverPlotArea() {
 }
 
 bool IvChart::fitVoltageAxis() {
-  double lowest = kEmptyVoltageMinimum;
-  double highest = kEmptyVoltageMaximum;
+  double lowest = emptyVoltageMinimum_;
+  double highest = emptyVoltageMaximum_;
   QCPRange range(lowest, highest);
-  if (store_.VoltageSpan(lowest, highest) && std::isfinite(lowest) && std::isfinite(highest)) {
+  // Without stored points the span is the sweep's, and a sweep of a single voltage is
+  // shown as a single stored voltage is.
+  const bool stored = store_.VoltageSpan(lowest, highest);
+  if (std::isfinite(lowest) && std::isfinite(highest) && (stored || lowest == highest)) {
     if (lowest == highest) {
       range = QCPRange(lowest - kSingleVoltageHalfSpan, highest + kSingleVoltageHalfSpan);
     } else {

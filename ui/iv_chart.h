@@ -42,6 +42,10 @@ class IvChart final : public QCustomPlot, public PlotSink {
   /// Hands the stored points to the series; the next replot draws them.
   void FeedSeries();
 
+  /// The voltages [V] of the sweep's first and last point, which the bottom axis spans while
+  /// no point is stored; −0.2 V to 1.0 V until set.
+  void SetSweepSpan(double start, double end);
+
   /// Returns from a view the user dragged or zoomed to the set ranges.
   void ResetView();
 
@@ -68,6 +72,8 @@ class IvChart final : public QCustomPlot, public PlotSink {
   QCPTextElement* title_ = nullptr;
   QSharedPointer<PatternAxisTicker> voltageTicker_;
   QSharedPointer<PatternAxisTicker> currentTicker_;
+  double emptyVoltageMinimum_;    ///< [V]
+  double emptyVoltageMaximum_;    ///< [V]
   bool followsSetRanges_ = true;  ///< false once the user drags or zooms
   bool settingRanges_ = false;
 };

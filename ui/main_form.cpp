@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -20,11 +21,13 @@
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
 #include "measure/result_sink.h"
+#include "measure/settings_notice.h"
 #include "ui/decimal_separator.h"
 #include "ui/error_message_box.h"
 #include "ui/input_discard.h"
 #include "ui/iv_chart.h"
 #include "ui/listing_memo.h"
+#include "ui/settings_dialog.h"
 #include "ui/window_fonts.h"
 
 namespace solar {
@@ -122,6 +125,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   createFields();
   createButton();
   createMemo();
+  createSettingsControls();
   setTabOrder();
 
   resultFields_ = std::make_unique<ResultFields>(
@@ -188,6 +192,29 @@ void TForm1::createButton() {
   Button1->setDefault(false);
   Button1->installEventFilter(this);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+}
+
+// The settings button stands under the measure button, and the notice in the strip under the
+// chart, the one free place wide enough for a line of several settings. The button stays
+// out of the tab order, which the window has always had; Ctrl+, reaches it from the keyboard.
+void TForm1::createSettingsControls() {
+  Button2 = new QPushButton(QStringLiteral("設定…"), this);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setGeometry(672, 64, 75, 25);
+  Button2->setAutoDefault(false);
+  Button2->setFocusPolicy(Qt::ClickFocus);
+  Button2->setToolTip(QStringLiteral("n、T、Pin、k と q、掃引の範囲 (Ctrl+,)"));
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+  connect(shortcut, &QShortcut::activated, this, &TForm1::Button2Click);
+
+  Label24 = new QLabel(this);
+  Label24->setObjectName(QStringLiteral("Label24"));
+  Label24->setGeometry(24, 498, 729, 15);
+  QPalette palette = Label24->palette();
+  palette.setColor(QPalette::WindowText, Qt::darkRed);
+  Label24->setPalette(palette);
+  Label24->hide();
 }
 
 void TForm1::createMemo() {
@@ -258,6 +285,27 @@ void TForm1::Button1Click() {
   pressTimings_ = {seconds(start, ran), seconds(ran, shown), seconds(shown, fed),
                    seconds(fed, painted)};
   if (failure) ErrorMessageBox(*failure);
+}
+
+void TForm1::Button2Click() {
+  auto* dialog = new SettingsDialog(run_->Settings(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &SettingsDialog::settingsAccepted, this, &TForm1::ApplySettings);
+  dialog->open();
+}
+
+void TForm1::ApplySettings(const RunSettings& settings) {
+  try {
+    run_->SetSettings(settings);
+  } catch (const std::exception& error) {
+    ErrorMessageBox(ErrorMessageOf(error));
+    return;
+  }
+  Chart1->SetSweepSpan(settings.sweep.start, settings.sweep.end);
+  const QString notice = FromBytes(SettingsNotice(settings));
+  Label24->setText(QStringLiteral("設定: ") + notice);
+  Label24->setToolTip(Label24->text());
+  Label24->setVisible(!notice.isEmpty());
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "core/run_settings.h"
 #include "measure/measurement_listing.h"
 #include "ui/math_error_box.h"
 
@@ -63,12 +64,20 @@ class TForm1 final : public QWidget {
   QLabel *Label16, *Label17, *Label18, *Label19;
   QPlainTextEdit* Memo1;
   QLabel *Label20, *Label21, *Label22, *Label23;
+  QPushButton* Button2;  ///< "設定…": the run settings of this session
+  QLabel* Label24;       ///< the settings that differ from the defaults; hidden when none do
 
  public slots:
   /// One measurement run with the texts of Edit1 to Edit5. An error ends the run and is
   /// shown in the error box; the window stays usable. Input given while the run blocked
   /// the window is dropped when it ends.
   void Button1Click();
+  /// Opens the settings dialog; its OK applies the settings to the runs from then on.
+  void Button2Click();
+  /// The settings of the runs from now on: the run, the notice and the chart's empty
+  /// voltage span follow them. Settings that break their rule are shown in the error box
+  /// and change nothing.
+  void ApplySettings(const solar::RunSettings& settings);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -82,6 +91,7 @@ class TForm1 final : public QWidget {
   void createChart();
   void createFields();
   void createButton();
+  void createSettingsControls();
   void createMemo();
   void setTabOrder();
   void writeInitialTexts();

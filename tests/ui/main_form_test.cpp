@@ -18,12 +18,14 @@
 #include <string>
 
 #include "captured_boxes.h"
+#include "core/run_settings.h"
 #include "measure/measurement_listing.h"
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
 #include "ui/application_title.h"
 #include "ui/iv_chart.h"
 #include "ui/listing_codec.h"
+#include "ui/settings_dialog.h"
 #include "ui/window_fonts.h"
 
 namespace solar {
@@ -387,6 +389,146 @@ TEST_F(Window, ALocaleChangeIsReadAgain) {
   QEvent change(QEvent::LocaleChange);
   QCoreApplication::sendEvent(qApp, &change);
   EXPECT_EQ(DecimalSeparator(), '.') << "the C locale's separator, read again";
+}
+
+}  // namespace
+}  // namespace solar
+
+namespace solar {
+namespace {
+
+/// The settings dialog the window has open, after the dialogs closed before it are gone.
+SettingsDialog* OpenDialog(const TForm1& form) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SettingsDialog* dialog = nullptr;
+  for (SettingsDialog* d : form.findChildren<SettingsDialog*>()) {
+    if (d->isVisible()) dialog = d;
+  }
+  return dialog;
+}
+
+QStringList FieldTexts(const SettingsDialog& d) {
+  return {d.EditN->text(),     d.EditT->text(),   d.EditPin->text(),
+          d.EditStart->text(), d.EditEnd->text(), d.EditStep->text()};
+}
+
+const QStringList kDefaultFieldTexts = {"1.5", "300", "0.1", "-0.2", "1", "0.001"};
+
+TEST_F(Window, TheSettingsDialogChangesTheRunShowsTheNoticeAndRestoresTheDefaults) {
+  EXPECT_EQ(Form().Button2->text(), QStringLiteral("設定…"));
+  EXPECT_EQ(Form().Button2->geometry(), QRect(672, 64, 75, 25));
+  EXPECT_FALSE(Form().Label24->isVisible()) << "with the defaults nothing tells of settings";
+
+  QTest::mouseClick(Form().Button2, Qt::LeftButton);
+  SettingsDialog* dialog = OpenDialog(Form());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(FieldTexts(*dialog), kDefaultFieldTexts);
+  EXPECT_FALSE(dialog->CheckSi->isChecked());
+  dialog->EditN->setText(QStringLiteral("1.2"));
+  dialog->EditT->setText(QStringLiteral("320"));
+  QTest::mouseClick(dialog->ButtonOk, Qt::LeftButton);
+  EXPECT_EQ(OpenDialog(Form()), nullptr);
+  ASSERT_EQ(boxes_.Size(), 0u);
+  EXPECT_TRUE(Form().Label24->isVisible());
+  EXPECT_EQ(Form().Label24->text(), QStringLiteral("設定: n 1.2, T 320 K"));
+
+  // The run uses them: its results are those of a headless run with the same settings.
+  Press();
+  ASSERT_EQ(boxes_.Size(), 0u);
+  RunSettings hot;
+  hot.constants.n = 1.2;
+  hot.constants.T = 320;
+  MeasurementListing hotListing;
+  MeasurementRun hotRun(hotListing, nullptr, nullptr, "headless-hot.txt");
+  hotRun.SetSettings(hot);
+  const ResultTexts expectedHot = hotRun.Execute("0.5", "1E-12", "0.01", "10", "50000");
+  EXPECT_EQ(Form().Edit7->text().toStdString(), expectedHot.Voc);
+  EXPECT_EQ(Form().Edit9->text().toStdString(), expectedHot.FF);
+  EXPECT_EQ(Form().Listing().Text(), hotListing.Text());
+
+  // Opened again from the keyboard it shows them; its button brings the defaults back.
+  Form().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  QTest::keyClick(Form().Edit1, Qt::Key_Comma, Qt::ControlModifier);
+  dialog = OpenDialog(Form());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->EditN->text(), QStringLiteral("1.2"));
+  EXPECT_EQ(dialog->EditT->text(), QStringLiteral("320"));
+  QTest::mouseClick(dialog->ButtonDefaults, Qt::LeftButton);
+  EXPECT_EQ(FieldTexts(*dialog), kDefaultFieldTexts);
+  QTest::mouseClick(dialog->ButtonOk, Qt::LeftButton);
+  EXPECT_FALSE(Form().Label24->isVisible());
+  Press();
+  MeasurementListing defaultListing;
+  const ResultTexts expected = HeadlessRun(defaultListing);
+  EXPECT_EQ(Form().Edit7->text().toStdString(), expected.Voc);
+  EXPECT_EQ(Form().Listing().Text().substr(hotListing.Text().size()),
+            defaultListing.Text().substr(30))
+      << "the second run lists what a default run lists";
+}
+
+TEST_F(Window, TheNoticeNamesEverySettingThatDiffersAndTheChartFollowsTheSweep) {
+  QTest::mouseClick(Form().Button2, Qt::LeftButton);
+  SettingsDialog* dialog = OpenDialog(Form());
+  ASSERT_NE(dialog, nullptr);
+  dialog->EditN->setText(QStringLiteral("43.2"));
+  dialog->EditPin->setText(QStringLiteral("0.08"));
+  dialog->CheckSi->setChecked(true);
+  dialog->EditStart->setText(QStringLiteral("0"));
+  dialog->EditEnd->setText(QStringLiteral("25"));
+  dialog->EditStep->setText(QStringLiteral("0.01"));
+  QTest::mouseClick(dialog->ButtonOk, Qt::LeftButton);
+  ASSERT_EQ(boxes_.Size(), 0u);
+  EXPECT_EQ(Form().Label24->text(),
+            QStringLiteral("設定: n 43.2, k と q は SI の厳密値, Pin 0.08 W/cm^2, "
+                           "掃引 0 V〜25 V 刻み 0.01 V"));
+  Form().Chart1->replot();
+  EXPECT_EQ(Form().Chart1->xAxis->range().lower, 0);
+  EXPECT_EQ(Form().Chart1->xAxis->range().upper, 25);
+
+  // Cancel changes nothing.
+  QTest::mouseClick(Form().Button2, Qt::LeftButton);
+  dialog = OpenDialog(Form());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->CheckSi->isChecked());
+  dialog->EditN->setText(QStringLiteral("2"));
+  QTest::mouseClick(dialog->ButtonCancel, Qt::LeftButton);
+  EXPECT_TRUE(Form().Label24->text().startsWith(QStringLiteral("設定: n 43.2,")));
+}
+
+struct BadSettingCase {
+  const char* field;
+  const char* text;
+  const char* shown;  // UTF-8
+};
+
+TEST_F(Window, ABadSettingIsShownInTheErrorBoxAndTheDialogStaysOpen) {
+  const BadSettingCase cases[] = {
+      {"EditN", "0", "理想係数 n は 0 より大きくなければなりません."},
+      {"EditT", "-300", "温度 T は 0 より大きくなければなりません."},
+      {"EditPin", "abc", "'abc' は浮動小数点数ではありません."},
+      {"EditT", "1E400", "浮動小数点数のオーバーフロー."},
+      {"EditStep", "0", "掃引の電圧刻みは 0 より大きくなければなりません."},
+      {"EditEnd", "-1", "掃引の終了電圧は開始電圧以上でなければなりません."},
+      {"EditStep", "1E-9", "掃引の点数は 1000000 以下でなければなりません."},
+  };
+  for (const BadSettingCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    QTest::mouseClick(Form().Button2, Qt::LeftButton);
+    SettingsDialog* dialog = OpenDialog(Form());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QString::fromLatin1(c.field))->setText(QString::fromUtf8(c.text));
+    boxes_.Clear();
+    QTest::mouseClick(dialog->ButtonOk, Qt::LeftButton);
+    ASSERT_EQ(boxes_.Size(), 1u);
+    EXPECT_EQ(boxes_.At(0).text, QString::fromUtf8(c.shown));
+    EXPECT_EQ(boxes_.At(0).caption, ApplicationTitle());
+    EXPECT_TRUE(dialog->isVisible()) << "the user corrects the field";
+    QTest::mouseClick(dialog->ButtonCancel, Qt::LeftButton);
+    EXPECT_FALSE(Form().Label24->isVisible());
+  }
+  Press();
+  EXPECT_EQ(Form().Chart1->Store().Size(), 1201u) << "the run keeps the defaults";
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+
+#include "core/run_settings.h"
+
+class QCheckBox;
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+
+namespace solar {
+
+/// The "設定…" dialog: the model's constants n, T and Pin, the choice of the exact SI values
+/// for k and q, and the sweep's start, end and step, for the runs of this session. The
+/// fields read and write numbers as the parameter fields do, with the locale's separator.
+/// OK keeps the dialog open while a field is not a number or a setting breaks its rule,
+/// and shows why in the error box.
+class SettingsDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit SettingsDialog(const RunSettings& settings, QWidget* parent = nullptr);
+
+  /// The settings the dialog was opened with, or those accepted.
+  const RunSettings& Settings() const { return settings_; }
+
+  QLineEdit *EditN, *EditT, *EditPin, *EditStart, *EditEnd, *EditStep;
+  QCheckBox* CheckSi;
+  QPushButton *ButtonDefaults, *ButtonOk, *ButtonCancel;
+
+ signals:
+  void settingsAccepted(const solar::RunSettings& settings);
+
+ public slots:
+  void accept() override;
+  /// Fills the fields with the defaults; they take effect with OK.
+  void restoreDefaults();
+
+ private:
+  void createFields();
+  void createButtons();
+  QLineEdit* addField(int row, const char* name, const char* objectName, const char* unit);
+  void showSettings(const RunSettings& settings);
+
+  RunSettings settings_;
+  QGridLayout* grid_ = nullptr;
+};
+
+}  // namespace solar
