@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/cell_model.h"
+#include "core/run_settings.h"
 #include "core/voltage_sweep.h"
 
 namespace {
@@ -72,6 +73,28 @@ BENCHMARK_CAPTURE(Sweep, Stepping_InitialCell, SearchMethod::Stepping, kInitialC
 BENCHMARK_CAPTURE(Sweep, Fast_InitialCell, SearchMethod::Fast, kInitialCell)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Sweep, Fast_TenAmpereCell, SearchMethod::Fast, kTenAmpereCell)
+    ->Unit(benchmark::kMillisecond);
+
+// The default grid against one of 100,000 points over the same span: the goal is at most
+// 100 times the default run's time, about 83 times by the number of points.
+void SweepOfRange(benchmark::State& state, SweepRange range) {
+  const CellModel model(kInitialCell);
+  VoltageSweep sweep(SearchMethod::Fast);
+  DiscardingSink sink;
+  std::uint64_t evaluations = 0;
+  for (auto _ : state) {
+    sweep.Run(model, sink, range);
+    evaluations += sweep.Evaluations();
+  }
+  using benchmark::Counter;
+  const auto points = static_cast<double>(CountSweepPoints(range));
+  state.counters["points"] = points;
+  state.counters["per_point"] =
+      Counter(static_cast<double>(evaluations) / points, Counter::kAvgIterations);
+}
+
+BENCHMARK_CAPTURE(SweepOfRange, Fast_DefaultGrid, SweepRange{})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SweepOfRange, Fast_100000Points, SweepRange{-0.2, 1.0, 1.2e-5})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
