@@ -1,48 +1,34 @@
 #include "measure/batch_command.h"
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <thread>
 
-#include "core/error.h"
+#include "measure/batch_options.h"
+#include "measure/interrupt_request.h"
 #include "measure/measurement_listing.h"
-#include "measure/measurement_run.h"
 #include "measure/number_text.h"
+#include "measure/parameter_table.h"
+#include "measure/parameter_vary.h"
 #include "measure/result_sink.h"
+#include "measure/set_measurement.h"
+#include "measure/study_progress.h"
+#include "measure/study_runner.h"
+#include "measure/usage_error.h"
 
 namespace solar {
 namespace {
 
 constexpr std::string_view kCommandName = "solar-iv-measure";
-constexpr std::string_view kUsage = "usage: solar-iv-measure [--listing FILE] S Jo Jph Rs Rsh\n";
-constexpr std::string_view kHelp =
-    "Performs one measurement run of the solar cell simulation and writes its listing.\n"
-    "\n"
-    "  S    cell area [cm²]\n"
-    "  Jo   saturation current density [A/cm²]\n"
-    "  Jph  photocurrent density [A/cm²]\n"
-    "  Rs   series resistance [Ω]\n"
-    "  Rsh  shunt resistance [Ω]\n"
-    "\n"
-    "The five texts are read as the window's parameter fields read them, with the decimal\n"
-    "separator of the environment's locale. The voltage is swept from -0.2 V to 0.999 V and\n"
-    "every point is listed; the listing goes to Memo.txt in the current directory.\n"
-    "\n"
-    "Options:\n"
-    "  --listing FILE  write the listing to FILE instead of Memo.txt\n"
-    "  --help, -h      show this text\n"
-    "  --             end of options; a text after it is a parameter even if it starts\n"
-    "                 with '-'\n"
-    "\n"
-    "Standard output gets the seven results, one per line, as NAME TEXT [UNIT]:\n"
-    "Isc (mA), Voc (V), Pmax (W), FF, Eta (%), Roc (Ω), Rsc (Ω).\n"
-    "\n"
-    "Exit status: 0 after a complete run, 1 when the run ends with an error (its message\n"
-    "goes to standard error), 2 for a wrong command line.\n";
 
 /// Writes the results as they would appear in the window's result fields, in field order.
 class StreamResultSink final : public ResultSink {
@@ -70,84 +56,155 @@ class StreamResultSink final : public ResultSink {
   std::ostream& out_;
 };
 
-struct CommandLine {
-  bool help = false;
-  std::optional<std::string> listing;
-  std::vector<std::string_view> texts;
-  std::string problem;  ///< empty when the command line is usable
-};
+int ReportUsageError(std::ostream& err, const std::string& problem) {
+  err << kCommandName << ": " << problem << '\n'
+      << BatchUsage() << "Try 'solar-iv-measure --help' for more information.\n";
+  return kBatchUsageError;
+}
 
-// Parameter texts such as "-0.2" begin with "-", so only the exact option names are options;
-// every other argument is a parameter text. No number text begins with "--", so an unknown
-// "--name" is a mistyped option, not a parameter.
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
-  CommandLine line;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!optionsEnded) {
-      if (arg == "--") {
-        optionsEnded = true;
-        continue;
+StudySet TextsOfOneRun(const BatchOptions& options) {
+  StudySet set;
+  set.texts.assign(options.texts.begin(), options.texts.end());
+  return set;
+}
+
+int RunOnce(const BatchOptions& options, const BatchStreams& s) {
+  // The texts keep the window's rule: the locale's decimal separator.
+  SetMeasurement measurement(DecimalSeparator());
+  SetFiles files;
+  files.listing = options.listing.value_or(kListingFileName);
+  files.points = options.points;
+  const bool pointsToOut = options.points == "-";
+
+  StreamResultSink textResults(s.out);
+  const bool text = !options.format && !pointsToOut;
+  std::string pointsText;
+  const RunRecord record = measurement.Measure(TextsOfOneRun(options), files,
+                                               text ? &textResults : nullptr, &pointsText);
+
+  if (pointsToOut) {
+    s.out << pointsText;
+  } else if (options.format == RecordFormat::Csv) {
+    const RecordLayout layout;
+    std::string csv = CsvHeader(layout);
+    AppendCsvRow(csv, record, layout);
+    s.out << csv;
+  } else if (options.format == RecordFormat::Json) {
+    s.out << JsonLine(record, RecordLayout{});
+  }
+  s.out.flush();
+  if (record.error.empty()) return kBatchSuccess;
+  s.err << record.error << '\n';
+  return kBatchRunError;
+}
+
+/// Makes a directory for per-set files, with its parents; false with a message when it
+/// cannot be made.
+bool PrepareDirectory(const std::optional<std::string>& directory, std::ostream& err) {
+  if (!directory) return true;
+  std::error_code error;
+  std::filesystem::create_directories(*directory, error);
+  if (!error && std::filesystem::is_directory(*directory, error)) return true;
+  err << kCommandName << ": cannot make the directory '" << *directory << "'"
+      << (error ? ": " + error.message() : std::string()) << '\n';
+  return false;
+}
+
+std::optional<std::size_t> SizeOfRegularFile(const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::size_t>(st.st_size);
+}
+
+int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
+  StudyOptions study;
+  study.format = options.format.value_or(RecordFormat::Csv);
+  study.layout.study = true;
+  study.listingDir = options.listingDir;
+  study.pointsDir = options.pointsDir;
+  study.jobs = options.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+  // A table is CSV: its numbers have ".", whatever the locale.
+  study.separator = '.';
+
+  std::ifstream file;
+  std::optional<ParameterTable> table;
+  std::optional<ParameterVary> vary;
+  try {
+    if (options.table) {
+      std::istream* in = &s.in;
+      std::optional<std::size_t> size;
+      if (*options.table != "-") {
+        file.open(*options.table, std::ios::binary);
+        if (!file) throw UsageError("--table: cannot read '" + *options.table + "'");
+        in = &file;
+        size = SizeOfRegularFile(*options.table);
       }
-      if (arg == "--help" || arg == "-h") {
-        line.help = true;
-        continue;
+      try {
+        table.emplace(*in, size);
+      } catch (const UsageError& e) {
+        throw UsageError("--table " + *options.table + ": " + e.what());
       }
-      if (arg == "--listing") {
-        if (i + 1 >= argc) {
-          if (line.problem.empty()) line.problem = "--listing needs a file name";
-          continue;
-        }
-        line.listing = argv[++i];
-        continue;
+      study.layout.carriedNames = table->CarriedNames();
+    } else {
+      std::vector<ParameterSteps> steps;
+      for (const std::string& v : options.vary) steps.push_back(ParseParameterSteps(v));
+      // The base set: the five texts as one run reads them, with the locale's separator.
+      RunInputs inputs;
+      const auto parameters = StudyParameters();
+      for (std::size_t i = 0; i < parameters.size(); ++i) {
+        parameters[i].set(inputs, ParseReal(options.texts.at(i)));
       }
-      if (arg.starts_with("--listing=")) {
-        line.listing = std::string(arg.substr(std::string_view("--listing=").size()));
-        continue;
-      }
-      if (arg.starts_with("--")) {
-        if (line.problem.empty()) line.problem = "unknown option '" + std::string(arg) + "'";
-        continue;
-      }
+      vary.emplace(inputs, std::move(steps));
     }
-    line.texts.push_back(arg);
+  } catch (const UsageError& e) {
+    return ReportUsageError(s.err, e.what());
+  } catch (const std::exception& e) {
+    // A base text that is not a number fails as one run with it would.
+    s.err << e.what() << '\n';
+    return kBatchRunError;
   }
-  if (line.problem.empty() && line.texts.size() != 5) {
-    line.problem =
-        "expected the five texts S Jo Jph Rs Rsh, got " + std::to_string(line.texts.size());
+  if (!PrepareDirectory(options.listingDir, s.err) || !PrepareDirectory(options.pointsDir, s.err)) {
+    return kBatchRunError;
   }
-  return line;
+
+  std::optional<StudyProgress> progress;
+  if (s.errIsTerminal && !options.quiet) progress.emplace(s.err, s.outIsTerminal);
+  std::optional<InterruptRequest> interrupt;
+  if (s.catchInterrupt) interrupt.emplace();
+
+  StudySource& source = table ? static_cast<StudySource&>(*table) : *vary;
+  const StudyOutcome outcome = RunStudy(source, study, s.out, progress ? &*progress : nullptr,
+                                        interrupt ? &interrupt->Requested() : nullptr);
+  if (!s.out) {
+    s.err << kCommandName << ": the rows could not be written whole\n";
+    return kBatchRunError;
+  }
+  if (outcome.interrupted) {
+    s.err << kCommandName << ": stopped after " << outcome.written << " complete rows\n";
+    return kBatchInterrupted;
+  }
+  return outcome.failed > 0 ? kBatchRunError : kBatchSuccess;
 }
 
 }  // namespace
 
-int RunBatchCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  const CommandLine line = ParseCommandLine(argc, argv);
-  if (line.help) {
-    out << kUsage << '\n' << kHelp;
-    out.flush();
+int RunBatchCommand(int argc, const char* const* argv, const BatchStreams& streams) {
+  BatchOptions options;
+  try {
+    options = ParseBatchOptions(argc, argv);
+  } catch (const UsageError& e) {
+    return ReportUsageError(streams.err, e.what());
+  }
+  if (options.action != BatchOptions::Action::Run) {
+    streams.out << options.helpText;
+    streams.out.flush();
     return kBatchSuccess;
   }
-  if (!line.problem.empty()) {
-    err << kCommandName << ": " << line.problem << '\n'
-        << kUsage << "Try 'solar-iv-measure --help' for more information.\n";
-    return kBatchUsageError;
-  }
+  return options.IsStudy() ? RunStudyCommand(options, streams) : RunOnce(options, streams);
+}
 
-  MeasurementListing listing;
-  StreamResultSink results(out);
-  MeasurementRun run(listing, nullptr, &results, line.listing.value_or(kListingFileName));
-  try {
-    run.Execute(line.texts[0], line.texts[1], line.texts[2], line.texts[3], line.texts[4]);
-  } catch (const std::exception& e) {
-    // Every error kind of the system derives from Error and carries its message; anything
-    // else (memory exhausted) is reported the same way rather than aborting the command.
-    out.flush();
-    err << e.what() << '\n';
-    return kBatchRunError;
-  }
-  return kBatchSuccess;
+int RunBatchCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  return RunBatchCommand(argc, argv, BatchStreams{std::cin, out, err});
 }
 
 char DecimalSeparatorOf(const char* decimalPoint) {

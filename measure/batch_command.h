@@ -1,21 +1,34 @@
 #pragma once
 // The headless measurement command: one run from five parameter texts given on the command
-// line, for scripted parameter studies and end-to-end tests.
+// line, or a parameter study of many runs, for scripts and end-to-end tests.
 
+#include <atomic>
 #include <iosfwd>
 
 namespace solar {
 
 /// Exit statuses of the batch command.
 inline constexpr int kBatchSuccess = 0;
-inline constexpr int kBatchRunError = 1;    ///< the run ended with an error
-inline constexpr int kBatchUsageError = 2;  ///< the command line itself is wrong
+inline constexpr int kBatchRunError = 1;       ///< a run ended with an error
+inline constexpr int kBatchUsageError = 2;     ///< the command line itself is wrong
+inline constexpr int kBatchInterrupted = 130;  ///< a study stopped by Ctrl+C (128 + SIGINT)
 
-/// `solar-iv-measure [--listing FILE] S Jo Jph Rs Rsh`: one measurement run with a fresh
-/// listing, saved to FILE ("Memo.txt" in the current directory by default). The seven
-/// result texts go to `out` as "NAME TEXT" lines with the unit after them where there is
-/// one; a run error's message goes to `err`. Returns the exit status. Leaves the decimal
+/// What the command reads and writes besides its arguments.
+struct BatchStreams {
+  std::istream& in;             ///< a `--table -`
+  std::ostream& out;            ///< results, rows, `--points -`
+  std::ostream& err;            ///< messages, the progress line
+  bool errIsTerminal = false;   ///< show a study's progress line on `err`
+  bool outIsTerminal = false;   ///< the rows go to that same terminal
+  bool catchInterrupt = false;  ///< let Ctrl+C stop a study cleanly
+};
+
+/// `solar-iv-measure [OPTIONS] S Jo Jph Rs Rsh` and the studies of `--table` and `--vary`;
+/// see ParseBatchOptions and the --help text. Returns the exit status. Leaves the decimal
 /// separator as the caller set it.
+int RunBatchCommand(int argc, const char* const* argv, const BatchStreams& streams);
+
+/// The same, with standard input and no terminal.
 int RunBatchCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 /// The decimal separator for a locale's decimal point text: its first byte when that is

@@ -3,22 +3,25 @@
 #include <utility>
 
 #include "core/cell_model.h"
-#include "core/extended.h"
 #include "core/math_error_report.h"
 #include "core/no_operating_point.h"
 #include "measure/number_text.h"
 #include "measure/plot_sink.h"
 #include "measure/result_sink.h"
+#include "measure/result_values.h"
 
 namespace solar {
 
 MeasurementRun::MeasurementRun(MeasurementListing& listing, PlotSink* plot, ResultSink* results,
-                               std::string listingFileName, SearchMethod method)
-    : listing_(listing),
+                               std::optional<std::string> listingFileName, SearchMethod method)
+    : listing_(&listing),
       plot_(plot),
       results_(results),
       listingFileName_(std::move(listingFileName)),
       sweep_(method) {}
+
+MeasurementRun::MeasurementRun(PlotSink* plot, ResultSink* results, SearchMethod method)
+    : listing_(nullptr), plot_(plot), results_(results), sweep_(method) {}
 
 void MeasurementRun::SetSettings(const RunSettings& settings) {
   CheckRunSettings(settings);
@@ -35,9 +38,14 @@ ResultTexts MeasurementRun::Execute(std::string_view S, std::string_view Jo, std
   parameters_.Jph = ParseReal(Jph);
   parameters_.Rs = ParseReal(Rs);
   parameters_.Rsh = ParseReal(Rsh);
+  return Execute(parameters_);
+}
 
+ResultTexts MeasurementRun::Execute(const CellParameters& parameters) {
+  parameters_ = parameters;
   const CellModel model(parameters_, settings_.constants);
   tracking_.StartRun();
+  if (listedPoints_ != nullptr) listedPoints_->clear();
 
   // One box for the whole run, shown at its first overflow: a run can owe billions.
   mathErrorReports_ = 0;
@@ -57,19 +65,10 @@ ResultTexts MeasurementRun::Execute(std::string_view S, std::string_view Jo, std
 
   figures_ = tracking_.ComputeFigures(model);
 
-  ResultTexts texts;
-  // Shown in mA and positive for a generating cell; the product keeps its 64-bit
-  // significand until it is stored.
-  texts.Isc = FormatReal(static_cast<double>(-Extended{figures_.Isc} * 1000));
-  texts.Voc = FormatReal(figures_.Voc);
-  texts.Pmax = FormatReal(figures_.Pmax);
-  texts.FF = FormatReal(figures_.FF);
-  texts.Eta = FormatReal(figures_.Eta);
-  texts.Roc = FormatReal(figures_.Roc);
-  texts.Rsc = FormatReal(figures_.Rsc);
+  const ResultTexts texts = ResultTextsOf(ResultValuesOf(figures_));
   if (results_ != nullptr) results_->ShowResults(texts);
 
-  listing_.Save(listingFileName_);
+  if (listing_ != nullptr && listingFileName_) listing_->Save(*listingFileName_);
   return texts;
 }
 
@@ -78,8 +77,10 @@ void MeasurementRun::OnStartingPoint(const IvPoint& point) {
 }
 
 void MeasurementRun::OnListedPoint(const IvPoint& point) {
-  listing_.AppendLine(FormatReal(point.V) + "     " + FormatReal(point.I));
+  if (listing_ != nullptr)
+    listing_->AppendLine(FormatReal(point.V) + "     " + FormatReal(point.I));
   if (plot_ != nullptr) plot_->AddPoint(point.V, point.I);
+  if (listedPoints_ != nullptr) listedPoints_->push_back(point);
   tracking_.TrackPoint(point);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/cell_figures.h"
 #include "core/cell_parameters.h"
@@ -24,9 +26,14 @@ class ResultSink;
 class MeasurementRun final : private SweepSink {
  public:
   /// Neither sink is owned and either may be nullptr. The listing must outlive the run.
+  /// Without a file name (std::nullopt) the listing is kept but never saved.
   MeasurementRun(MeasurementListing& listing, PlotSink* plot, ResultSink* results,
-                 std::string listingFileName = kListingFileName,
+                 std::optional<std::string> listingFileName = std::string(kListingFileName),
                  SearchMethod method = SearchMethod::Fast);
+
+  /// A run that lists nothing and saves no file: a set of a study that keeps no listing,
+  /// spared the 2,400 number texts a listing costs.
+  MeasurementRun(PlotSink* plot, ResultSink* results, SearchMethod method = SearchMethod::Fast);
 
   /// One run with the texts of S [cm²], Jo [A/cm²], Jph [A/cm²], Rs [Ω] and Rsh [Ω].
   /// Raises the first error of any step; what the earlier steps did stays.
@@ -37,6 +44,13 @@ class MeasurementRun final : private SweepSink {
   /// for a setting outside its rule (CheckRunSettings) and keeps the settings it had.
   void SetSettings(const RunSettings& settings);
   const RunSettings& Settings() const { return settings_; }
+
+  /// The same run from parameters already read: every step after the texts'.
+  ResultTexts Execute(const CellParameters& parameters);
+
+  /// Every listed point of each later run is appended here (cleared as a run starts);
+  /// nullptr for none. Not owned.
+  void StoreListedPoints(std::vector<IvPoint>* points) { listedPoints_ = points; }
 
   const CellParameters& Parameters() const { return parameters_; }
   const FigureTracking& Tracking() const { return tracking_; }
@@ -50,10 +64,11 @@ class MeasurementRun final : private SweepSink {
   void OnStartingPoint(const IvPoint& point) override;
   void OnListedPoint(const IvPoint& point) override;
 
-  MeasurementListing& listing_;
+  MeasurementListing* listing_;
   PlotSink* plot_;
   ResultSink* results_;
-  std::string listingFileName_;
+  std::optional<std::string> listingFileName_;
+  std::vector<IvPoint>* listedPoints_ = nullptr;
   RunSettings settings_;  ///< always valid: only SetSettings changes it
   CellParameters parameters_;
   FigureTracking tracking_;

@@ -186,8 +186,7 @@ constexpr int kExponentDigitLimit = 500;
 
 /// The text's number as an extended value, or infinity/NaN where it exceeds that format;
 /// throws EConvertError for a text that is not a number at all.
-Extended ConvertText(std::string_view text) {
-  const char separator = decimalSeparator.load(std::memory_order_relaxed);
+Extended ConvertText(std::string_view text, char separator) {
   std::size_t i = 0;
   const std::size_t size = text.size();
   const auto skipBlanks = [&] {
@@ -302,11 +301,15 @@ std::string FormatInteger(std::int32_t n) {
 }
 
 double ParseReal(std::string_view text) {
+  return ParseReal(text, decimalSeparator.load(std::memory_order_relaxed));
+}
+
+double ParseReal(std::string_view text, char separator) {
   double stored;
   bool fitsExtended;
   {
     const ConversionArithmetic arithmetic;
-    Extended value = ConvertText(text);
+    Extended value = ConvertText(text, separator);
     Settle(value);
     fitsExtended = std::isfinite(value);
     stored = fitsExtended ? static_cast<double>(value) : 0.0;

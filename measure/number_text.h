@@ -23,6 +23,12 @@ std::string FormatInteger(std::int32_t n);
 /// EOverflow when its value does not fit a double.
 double ParseReal(std::string_view text);
 
+/// ParseReal with the given decimal separator in place of the shared one, for texts whose
+/// format fixes it (a CSV table's numbers take "."). Touches no process-wide state, so
+/// threads may read numbers side by side; the x87 state each call needs is set and given
+/// back on the calling thread alone.
+double ParseReal(std::string_view text, char separator);
+
 /// The one decimal separator shared by FormatReal and ParseReal, "." unless set otherwise.
 /// Only a visible ASCII character other than a digit, a sign, "E" or "e" is taken; anything
 /// else (the space, a control character, a non-ASCII byte) sets ".".

@@ -1,10 +1,15 @@
-// solar-iv-measure: one measurement run from the command line; see RunBatchCommand.
+// solar-iv-measure: measurement runs from the command line; see RunBatchCommand.
+
+#include <unistd.h>
 
 #include <iostream>
 
 #include "measure/batch_command.h"
 
 int main(int argc, char** argv) {
+  // Written here once, before any study thread starts; only read from then on.
   solar::UseEnvironmentDecimalSeparator();
-  return solar::RunBatchCommand(argc, argv, std::cout, std::cerr);
+  const solar::BatchStreams streams{
+      std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1, isatty(STDOUT_FILENO) == 1, true};
+  return solar::RunBatchCommand(argc, argv, streams);
 }

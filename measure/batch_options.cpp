@@ -1,0 +1,211 @@
+#include "measure/batch_options.h"
+
+#include <CLI/CLI.hpp>
+#include <string_view>
+
+#include "measure/usage_error.h"
+#include "measure/version.h"
+
+namespace solar {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: solar-iv-measure [OPTIONS] S Jo Jph Rs Rsh\n"
+    "       solar-iv-measure [OPTIONS] --vary NAME=FROM:TO:COUNT[:log]... S Jo Jph Rs Rsh\n"
+    "       solar-iv-measure [OPTIONS] --table FILE\n";
+
+constexpr const char* kDescription =
+    "Performs measurement runs of the solar cell simulation: one run from five parameter\n"
+    "texts, or a parameter study of many runs on every core.\n"
+    "\n"
+    "  S    cell area [cm²]\n"
+    "  Jo   saturation current density [A/cm²]\n"
+    "  Jph  photocurrent density [A/cm²]\n"
+    "  Rs   series resistance [Ω]\n"
+    "  Rsh  shunt resistance [Ω]\n"
+    "\n"
+    "The five texts are read as the window's parameter fields read them, with the decimal\n"
+    "separator of the environment's locale. The voltage is swept from -0.2 V to 0.999 V and\n"
+    "every point is listed; one run's listing goes to Memo.txt in the current directory.";
+
+constexpr const char* kFooter =
+    "Results of one run (--format text, the default) go to standard output, one per line,\n"
+    "as NAME TEXT [UNIT]: Isc (mA), Voc (V), Pmax (W), FF, Eta (%), Roc (Ω), Rsc (Ω).\n"
+    "--format csv writes a header line and one row; --format json one object holding each\n"
+    "result as {\"value\", \"text\", \"unit\"}. Numbers are in their shortest form that reads\n"
+    "back as the same double, with \".\" whatever the locale; Isc is in mA as shown.\n"
+    "\n"
+    "A study (--table or --vary) writes one row per set in input order to standard output:\n"
+    "name, S, Jo, Jph, Rs, Rsh, the seven results, error (empty after a complete run), then\n"
+    "the table's other columns. It writes no Memo.txt; --listing-dir and --points-dir keep\n"
+    "one file per set, named by its row number and name. A table is CSV whose header names\n"
+    "S, Jo, Jph, Rs and Rsh in any order, optionally name, and any other columns; blank\n"
+    "lines and lines starting with # are skipped, and its numbers are read with \".\".\n"
+    "Several --vary span every combination, the first changing slowest; FROM and TO are\n"
+    "read with \".\". On a terminal, standard error shows the study's progress.\n"
+    "\n"
+    "Only the exact option names are options: any other argument is a parameter text, so\n"
+    "\"-0.2\" needs no \"--\". After \"--\" every argument is a parameter text.\n"
+    "\n"
+    "Exit status: 0 when every run is complete, 1 when a run ends with an error (its\n"
+    "message goes to standard error, or into the study's row) or a file cannot be written,\n"
+    "2 for a wrong command line or table header, 130 when a study is stopped with Ctrl+C\n"
+    "(the rows written until then are complete).";
+
+/// The usage lines first, then what the command does, the options and the details, as
+/// help2man reads a --help text; the parameter texts are described above the options.
+// Far beyond any machine's threads; a typo such as 10000000 should not start that many.
+constexpr long long kMostJobs = 1024;
+
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return std::string(kUsage) + "\n" + kDescription + "\n";
+  }
+  std::string make_description(const CLI::App*) const override { return {}; }
+  std::string make_positionals(const CLI::App*) const override { return {}; }
+};
+
+/// The option an argument names exactly, or nothing.
+CLI::Option* FindOption(CLI::App& app, std::string_view name) {
+  for (CLI::Option* option : app.get_options()) {
+    if (option->check_name(std::string(name))) return option;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string BatchUsage() {
+  return kUsage;
+}
+
+BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
+  BatchOptions options;
+  std::string format;
+  long long jobs = 0;
+
+  CLI::App app("", "solar-iv-measure");
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.get_formatter()->column_width(26);
+  app.footer(kFooter);
+  app.set_help_flag("-h,--help", "show this text and exit");
+  app.set_version_flag("--version", "solar-iv-measure " + std::string(kSolarIvVersion),
+                       "show the version and exit");
+  app.add_option("--format", format, "text (one run's default), csv or json")->type_name("FORMAT");
+  app.add_option("--listing", options.listing, "one run's listing to FILE, not Memo.txt")
+      ->type_name("FILE");
+  app.add_option("--points", options.points, "one run's points to FILE as CSV; - for stdout")
+      ->type_name("FILE");
+  app.add_option("--table", options.table, "study the sets of a CSV table; - for stdin")
+      ->type_name("FILE");
+  app.add_option("--vary", options.vary, "study COUNT values of NAME from FROM to TO")
+      ->type_name("NAME=FROM:TO:COUNT[:log]")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--listing-dir", options.listingDir, "a study's listing files into DIR")
+      ->type_name("DIR");
+  app.add_option("--points-dir", options.pointsDir, "a study's points files into DIR")
+      ->type_name("DIR");
+  app.add_option("-j,--jobs", jobs, "sets measured at a time (default: hardware threads)")
+      ->type_name("N");
+  app.add_flag("-q,--quiet", options.quiet, "no progress line");
+  app.add_option("texts", options.texts, "S Jo Jph Rs Rsh")->type_name("TEXT");
+
+  // The help and the version answer whatever else the line holds.
+  bool optionsEnded = false;
+  for (int i = 1; i < argc && !optionsEnded; ++i) {
+    const std::string_view arg = argv[i];
+    optionsEnded = arg == "--";
+    if (arg == "--help" || arg == "-h") {
+      options.action = BatchOptions::Action::Help;
+      options.helpText = app.help();
+      return options;
+    }
+    if (arg == "--version") {
+      options.action = BatchOptions::Action::Version;
+      options.helpText = "solar-iv-measure " + std::string(kSolarIvVersion) + "\n";
+      return options;
+    }
+  }
+
+  // CLI11 takes "-.5" or "-abc" for short options; here they are parameter texts. So the
+  // arguments are sorted first: options with their values in front, then "--" and every
+  // parameter text in its order.
+  std::vector<std::string> optionArgs;
+  std::vector<std::string> texts;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      for (++i; i < argc; ++i) texts.emplace_back(argv[i]);
+      break;
+    }
+    const bool isLong = arg.starts_with("--");
+    const std::string name = isLong ? arg.substr(0, arg.find('=')) : arg;
+    CLI::Option* option = arg.starts_with("-") ? FindOption(app, name) : nullptr;
+    if (option == nullptr) {
+      if (isLong) throw UsageError("unknown option '" + name + "'");
+      texts.push_back(arg);
+      continue;
+    }
+    const bool takesValue = option->get_items_expected_max() > 0;
+    if (!takesValue || name.size() != arg.size()) {
+      optionArgs.push_back(arg);
+      continue;
+    }
+    if (i + 1 >= argc) {
+      const std::string value = option->get_type_name();
+      throw UsageError(name + " needs " + (value == "FILE" ? std::string("a file name") : value));
+    }
+    // The next argument is the value whatever it looks like, "-" in front included, so it
+    // is joined to the option's long name, where CLI11 takes it as it is.
+    optionArgs.push_back("--" + option->get_lnames().front() + "=" + argv[++i]);
+  }
+  std::vector<const char*> sorted{argv[0]};
+  for (const std::string& a : optionArgs) sorted.push_back(a.c_str());
+  sorted.push_back("--");
+  for (const std::string& t : texts) sorted.push_back(t.c_str());
+
+  try {
+    app.parse(static_cast<int>(sorted.size()), sorted.data());
+  } catch (const CLI::ParseError& e) {
+    throw UsageError(e.what());
+  }
+
+  if (format == "csv") options.format = RecordFormat::Csv;
+  if (format == "json") options.format = RecordFormat::Json;
+  if (!format.empty() && format != "text" && !options.format) {
+    throw UsageError("--format: '" + format + "' is none of text, csv and json");
+  }
+  if (app.count("--jobs") > 0) {
+    if (jobs < 1 || jobs > kMostJobs) {
+      throw UsageError("--jobs: N must be from 1 to " + std::to_string(kMostJobs));
+    }
+    options.jobs = static_cast<unsigned>(jobs);
+  }
+
+  const std::size_t given = options.texts.size();
+  if (options.table) {
+    if (!options.vary.empty()) throw UsageError("--table and --vary cannot be combined");
+    if (given != 0) {
+      throw UsageError("--table takes its parameters from the table, not from " +
+                       std::to_string(given) + " texts");
+    }
+  } else if (given != 5) {
+    throw UsageError("expected the five texts S Jo Jph Rs Rsh, got " + std::to_string(given));
+  }
+  if (options.IsStudy()) {
+    if (format == "text") throw UsageError("a study writes csv or json, not text");
+    if (options.listing) throw UsageError("--listing is for one run; a study takes --listing-dir");
+    if (options.points) throw UsageError("--points is for one run; a study takes --points-dir");
+  } else {
+    for (const auto& [present, name] : {std::pair{options.listingDir.has_value(), "--listing-dir"},
+                                        std::pair{options.pointsDir.has_value(), "--points-dir"},
+                                        std::pair{options.jobs.has_value(), "--jobs"}}) {
+      if (present) throw UsageError(std::string(name) + " is for a study (--table or --vary)");
+    }
+  }
+  return options;
+}
+
+}  // namespace solar

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "measure/study_runner.h"
+
+namespace solar {
+
+/// What the batch command's arguments ask for.
+struct BatchOptions {
+  enum class Action { Run, Help, Version };
+  Action action = Action::Run;
+  std::string helpText;  ///< for Action::Help
+
+  std::vector<std::string> texts;      ///< the parameter texts S Jo Jph Rs Rsh
+  std::optional<RecordFormat> format;  ///< nothing for text, the one-run default
+  std::optional<std::string> listing;  ///< one run's listing file
+  std::optional<std::string> points;   ///< one run's points file, "-" for standard output
+
+  std::optional<std::string> table;  ///< a study from this table, "-" for standard input
+  std::vector<std::string> vary;     ///< a study of these --vary texts
+  std::optional<std::string> listingDir;
+  std::optional<std::string> pointsDir;
+  std::optional<unsigned> jobs;
+  bool quiet = false;
+
+  bool IsStudy() const { return table.has_value() || !vary.empty(); }
+};
+
+/// Reads the arguments (argv[0] is the command's name). Raises UsageError with the message
+/// for a command line that cannot be carried out; the usage lines are not part of it.
+///
+/// Only the exact option names are options, before a "--": every other argument is a
+/// parameter text, so that texts such as "-0.2" or "-.5" need no "--". No number text
+/// begins with "--", so an unknown "--name" is a mistyped option.
+BatchOptions ParseBatchOptions(int argc, const char* const* argv);
+
+/// The usage lines, for the message of a usage error.
+std::string BatchUsage();
+
+}  // namespace solar

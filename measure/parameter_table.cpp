@@ -1,0 +1,119 @@
+#include "measure/parameter_table.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "measure/study_parameter.h"
+#include "measure/usage_error.h"
+
+namespace solar {
+namespace {
+
+constexpr std::string_view kNameColumn = "name";
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string Where(std::size_t line, std::size_t column) {
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+}
+
+}  // namespace
+
+ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size)
+    : reader_(in), size_(size) {
+  CsvRecord header;
+  if (!reader_.Next(header)) throw UsageError("the table has no header line");
+  if (!header.problem.empty()) throw UsageError(header.problem);
+
+  const auto parameters = StudyParameters();
+  parameterColumns_.resize(parameters.size());
+  columns_ = header.fields.size();
+  std::vector<std::string> names;
+  for (std::size_t c = 0; c < columns_; ++c) {
+    const std::string name = Trimmed(header.fields[c]);
+    const std::string where = Where(header.line, c + 1);
+    if (name.empty()) throw UsageError(where + "a column without a name");
+    const auto earlier = std::find(names.begin(), names.end(), name);
+    if (earlier != names.end()) {
+      throw UsageError(where + "the column '" + name + "' is named twice (also column " +
+                       std::to_string(earlier - names.begin() + 1) + ")");
+    }
+    names.push_back(name);
+
+    if (name == kNameColumn) {
+      nameColumn_ = c;
+      continue;
+    }
+    bool known = false;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      if (name == parameters[i].name) {
+        parameterColumns_[i] = c;
+        known = true;
+      } else if (EqualIgnoringCase(name, parameters[i].name)) {
+        // Carried through, it would leave the parameter unset without a word.
+        throw UsageError(where + "unknown column '" + name + "'; did you mean '" +
+                         std::string(parameters[i].name) + "'?");
+      }
+    }
+    if (!known && EqualIgnoringCase(name, kNameColumn)) {
+      throw UsageError(where + "unknown column '" + name + "'; did you mean 'name'?");
+    }
+    if (!known) {
+      carriedColumns_.push_back(c);
+      carriedNames_.push_back(header.fields[c]);
+    }
+  }
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].required && !parameterColumns_[i]) {
+      throw UsageError("line " + std::to_string(header.line) + ": the header has no column '" +
+                       std::string(parameters[i].name) + "'");
+    }
+  }
+}
+
+bool ParameterTable::Next(StudySet& set) {
+  if (!reader_.Next(record_)) return false;
+  set = StudySet{};
+  set.index = index_++;
+  set.line = record_.line;
+  if (!record_.problem.empty()) {
+    set.problem = record_.problem;
+    return true;
+  }
+  if (record_.fields.size() != columns_) {
+    // The name still tells the user which set it was, where the row reaches that far.
+    if (nameColumn_ && *nameColumn_ < record_.fields.size())
+      set.name = record_.fields[*nameColumn_];
+    set.problem = "line " + std::to_string(record_.line) + ": " +
+                  std::to_string(record_.fields.size()) + " fields where the header has " +
+                  std::to_string(columns_);
+    return true;
+  }
+  if (nameColumn_) set.name = record_.fields[*nameColumn_];
+  set.texts.resize(parameterColumns_.size());
+  for (std::size_t i = 0; i < parameterColumns_.size(); ++i) {
+    if (parameterColumns_[i]) set.texts[i] = std::move(record_.fields[*parameterColumns_[i]]);
+  }
+  set.carried.reserve(carriedColumns_.size());
+  for (const std::size_t c : carriedColumns_) set.carried.push_back(std::move(record_.fields[c]));
+  return true;
+}
+
+std::optional<double> ParameterTable::Fraction() const {
+  if (!size_ || *size_ == 0) return std::nullopt;
+  return std::min(1.0, static_cast<double>(reader_.Consumed()) / static_cast<double>(*size_));
+}
+
+}  // namespace solar

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "measure/csv_text.h"
+#include "measure/study_source.h"
+
+namespace solar {
+
+/// The sets of a `--table`: a CSV header naming the parameters in any order, an optional
+/// `name` column and other columns that are carried through unchanged, then one set per
+/// record. Numbers are read with "." whatever the locale, as CSV has them.
+class ParameterTable final : public StudySource {
+ public:
+  /// Reads the header. Raises UsageError, naming the line and column, for a table without
+  /// a header, a malformed header, a column without a name, a name given twice, a name
+  /// that differs from a parameter's only in case, or a missing parameter.
+  /// `size` [bytes], where known, lets Fraction() tell how far the table is read.
+  explicit ParameterTable(std::istream& in, std::optional<std::size_t> size = std::nullopt);
+
+  /// The other columns' names, in table order.
+  const std::vector<std::string>& CarriedNames() const { return carriedNames_; }
+
+  bool Next(StudySet& set) override;
+  std::optional<double> Fraction() const override;
+
+ private:
+  CsvReader reader_;
+  std::optional<std::size_t> size_;
+  std::size_t columns_ = 0;
+  std::vector<std::optional<std::size_t>> parameterColumns_;  ///< per StudyParameters()
+  std::optional<std::size_t> nameColumn_;
+  std::vector<std::size_t> carriedColumns_;
+  std::vector<std::string> carriedNames_;
+  std::size_t index_ = 0;
+  CsvRecord record_;
+};
+
+}  // namespace solar

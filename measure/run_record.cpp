@@ -1,0 +1,139 @@
+#include "measure/run_record.h"
+
+#include <array>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "measure/csv_text.h"
+#include "measure/round_trip_number.h"
+#include "measure/study_parameter.h"
+
+namespace solar {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct ResultColumn {
+  std::string_view name;
+  std::string_view unit;
+  double ResultValues::*value;
+  std::string ResultTexts::*text;
+};
+
+// In the order of the window's result fields; the units are those shown beside them.
+constexpr std::array<ResultColumn, 7> kResults{{
+    {"Isc", "mA", &ResultValues::Isc, &ResultTexts::Isc},
+    {"Voc", "V", &ResultValues::Voc, &ResultTexts::Voc},
+    {"Pmax", "W", &ResultValues::Pmax, &ResultTexts::Pmax},
+    {"FF", "", &ResultValues::FF, &ResultTexts::FF},
+    {"Eta", "%", &ResultValues::Eta, &ResultTexts::Eta},
+    {"Roc", "Ω", &ResultValues::Roc, &ResultTexts::Roc},
+    {"Rsc", "Ω", &ResultValues::Rsc, &ResultTexts::Rsc},
+}};
+
+/// A JSON number: no JSON has infinity or NaN, which become null (their text says which).
+Json Number(double x) {
+  return std::isfinite(x) ? Json(x) : Json(nullptr);
+}
+
+/// A string as JSON text; bytes that are not UTF-8 (a table in another code) become U+FFFD
+/// rather than ending the study.
+std::string StringText(const std::string& text) {
+  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+/// The library's text for everything but numbers, which it writes in a form that reads
+/// back exactly yet is not always the shortest; those get FormatRoundTrip's text.
+void Dump(std::string& out, const Json& j) {
+  if (j.is_object()) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, value] : j.items()) {
+      if (!first) out += ',';
+      first = false;
+      out += StringText(key);
+      out += ':';
+      Dump(out, value);
+    }
+    out += '}';
+  } else if (j.is_number_float()) {
+    out += FormatRoundTrip(j.get<double>());
+  } else {
+    out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+}  // namespace
+
+std::string CsvHeader(const RecordLayout& layout) {
+  std::string line;
+  if (layout.study) line += "name,";
+  for (const StudyParameter& p : StudyParameters()) line.append(p.name).append(",");
+  for (const ResultColumn& r : kResults) line.append(r.name).append(",");
+  line += "error";
+  for (const std::string& name : layout.carriedNames) {
+    line += ',';
+    AppendCsvField(line, name);
+  }
+  line += '\n';
+  return line;
+}
+
+void AppendCsvRow(std::string& text, const RunRecord& record, const RecordLayout& layout) {
+  if (layout.study) {
+    AppendCsvField(text, record.name);
+    text += ',';
+  }
+  for (const std::optional<double>& input : record.inputs) {
+    if (input) text += FormatRoundTrip(*input);
+    text += ',';
+  }
+  for (const ResultColumn& r : kResults) {
+    if (record.values) text += FormatRoundTrip((*record.values).*r.value);
+    text += ',';
+  }
+  AppendCsvField(text, record.error);
+  // A broken row has no fields to carry, yet keeps the header's number of columns.
+  for (std::size_t i = 0; i < layout.carriedNames.size(); ++i) {
+    text += ',';
+    if (i < record.carried.size()) AppendCsvField(text, record.carried[i]);
+  }
+  text += '\n';
+}
+
+std::string JsonLine(const RunRecord& record, const RecordLayout& layout) {
+  Json j = Json::object();
+  if (layout.study) j["name"] = record.name;
+  const auto parameters = StudyParameters();
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const std::optional<double>& input =
+        i < record.inputs.size() ? record.inputs[i] : std::optional<double>{};
+    j[std::string(parameters[i].name)] = input ? Number(*input) : Json(nullptr);
+  }
+  for (const ResultColumn& r : kResults) {
+    Json& result = j[std::string(r.name)];
+    if (!record.values || !record.texts) {
+      result = nullptr;
+      continue;
+    }
+    result["value"] = Number((*record.values).*r.value);
+    result["text"] = (*record.texts).*r.text;
+    result["unit"] = r.unit;
+  }
+  j["error"] = record.error.empty() ? Json(nullptr) : Json(record.error);
+  if (record.errorVoltage) j["errorVoltage"] = Number(*record.errorVoltage);
+  if (layout.study) {
+    Json& columns = j["columns"] = Json::object();
+    for (std::size_t i = 0; i < layout.carriedNames.size(); ++i) {
+      columns[layout.carriedNames[i]] =
+          i < record.carried.size() ? Json(record.carried[i]) : Json(nullptr);
+    }
+  }
+  std::string text;
+  Dump(text, j);
+  text += '\n';
+  return text;
+}
+
+}  // namespace solar

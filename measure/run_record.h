@@ -1,0 +1,47 @@
+#pragma once
+// What one run of the batch command leaves for a script: its inputs, its seven results and
+// its error, written as a CSV row or a JSON object. Numbers are written in their shortest
+// round-trip form with "." whatever the locale, so that a reader gets the exact doubles.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "measure/result_texts.h"
+#include "measure/result_values.h"
+
+namespace solar {
+
+struct RunRecord {
+  std::string name;  ///< a study's set name; empty for none
+  /// One per StudyParameters(), in that order; empty where the run did not read it (it or
+  /// an earlier text was not a number).
+  std::vector<std::optional<double>> inputs;
+  std::optional<ResultValues> values;  ///< once the figures were computed
+  std::optional<ResultTexts> texts;    ///< the same, as the result fields show them
+  std::string error;                   ///< the message of the error that ended the run
+  std::optional<double> errorVoltage;  ///< [V], where the error names a voltage
+  std::vector<std::string> carried;    ///< a table's other fields, unchanged
+};
+
+/// Which form of the record: one run alone, or a row of a study (with the set's name in
+/// front and the table's other columns behind).
+struct RecordLayout {
+  bool study = false;
+  std::vector<std::string> carriedNames;
+};
+
+/// The CSV header line, LF-ended: [name,] S,Jo,Jph,Rs,Rsh, Isc,Voc,Pmax,FF,Eta,Roc,Rsc,
+/// error[, the carried columns].
+std::string CsvHeader(const RecordLayout& layout);
+
+/// The record as one CSV line, LF-ended; empty fields where a value is missing.
+void AppendCsvRow(std::string& text, const RunRecord& record, const RecordLayout& layout);
+
+/// The record as one JSON object on one line, LF-ended: the inputs as numbers (null where
+/// not read), each result as {"value", "text", "unit"} (null before the figures), "error"
+/// as the message or null, "errorVoltage" where the error names a voltage; a study row
+/// adds "name" in front and "columns" with the carried fields.
+std::string JsonLine(const RunRecord& record, const RecordLayout& layout);
+
+}  // namespace solar

@@ -1,0 +1,121 @@
+#include "measure/set_measurement.h"
+
+#include <exception>
+
+#include "core/error.h"
+#include "core/no_operating_point.h"
+#include "measure/atomic_file.h"
+#include "measure/measurement_listing.h"
+#include "measure/measurement_run.h"
+#include "measure/number_text.h"
+#include "measure/points_file.h"
+#include "measure/result_sink.h"
+
+namespace solar {
+namespace {
+
+/// Passes the texts on and keeps the fact that the figures were made.
+class RecordingSink final : public ResultSink {
+ public:
+  explicit RecordingSink(ResultSink* next) : next_(next) {}
+  void ShowResults(const ResultTexts& texts) override {
+    shown = texts;
+    if (next_ != nullptr) next_->ShowResults(texts);
+  }
+  std::optional<ResultTexts> shown;
+
+ private:
+  ResultSink* next_;
+};
+
+std::string WhereInTable(const StudySet& set, std::string_view column) {
+  if (set.line == 0) return {};
+  std::string where = "line " + std::to_string(set.line);
+  if (!column.empty()) where.append(", column ").append(column);
+  return where + ": ";
+}
+
+}  // namespace
+
+RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, ResultSink* results,
+                                  std::string* pointsText) {
+  RunRecord record;
+  record.name = set.name;
+  record.carried = set.carried;
+  const auto parameters = StudyParameters();
+  record.inputs.resize(parameters.size());
+  if (!set.problem.empty()) {
+    record.error = set.problem;
+    return record;
+  }
+
+  // Read in the window's field order; the first text that is not a number ends the run
+  // and leaves the later ones unread, as the measure button does.
+  RunInputs inputs;
+  if (set.values) {
+    inputs = *set.values;
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+      record.inputs[i] = parameters[i].get(inputs);
+  } else {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      if (i >= set.texts.size() || !set.texts[i]) {
+        record.inputs[i] = parameters[i].get(inputs);
+        continue;
+      }
+      try {
+        const double value = ParseReal(*set.texts[i], separator_);
+        parameters[i].set(inputs, value);
+        record.inputs[i] = value;
+      } catch (const Error& e) {
+        record.error = WhereInTable(set, parameters[i].name) + e.what();
+        return record;
+      }
+    }
+  }
+
+  RecordingSink sink(results);
+  try {
+    std::optional<MeasurementListing> listing;
+    std::optional<MeasurementRun> run;
+    if (files.listing) {
+      listing.emplace();
+      run.emplace(*listing, nullptr, &sink, *files.listing);
+    } else {
+      run.emplace(nullptr, &sink);
+    }
+    if (files.points) run->StoreListedPoints(&points_);
+    try {
+      run->Execute(inputs.cell);
+    } catch (...) {
+      if (sink.shown) {
+        record.values = ResultValuesOf(run->Figures());
+        record.texts = sink.shown;
+      }
+      throw;
+    }
+    record.values = ResultValuesOf(run->Figures());
+    record.texts = sink.shown;
+  } catch (const ENoOperatingPoint& e) {
+    record.error = WhereInTable(set, {}) + e.what();
+    record.errorVoltage = e.Voltage();
+  } catch (const std::exception& e) {
+    record.error = WhereInTable(set, {}) + e.what();
+  }
+
+  if (files.points && record.values) {
+    try {
+      std::string text = PointsCsv(points_);
+      if (*files.points == "-" && pointsText != nullptr) {
+        *pointsText = std::move(text);
+      } else {
+        SaveFileAtomically(*files.points, text);
+      }
+    } catch (const std::exception& e) {
+      // The first error of the run is the one its record names.
+      if (record.error.empty()) record.error = WhereInTable(set, {}) + e.what();
+    }
+  }
+  return record;
+}
+
+}  // namespace solar

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/iv_point.h"
+#include "measure/run_record.h"
+#include "measure/study_set.h"
+
+namespace solar {
+
+class ResultSink;
+
+/// Where a run's files go; nothing for a file not asked for.
+struct SetFiles {
+  std::optional<std::string> listing;  ///< the listing file (code page 932, CR LF)
+  std::optional<std::string> points;   ///< the points file; "-" for `pointsText`
+};
+
+/// Measures sets one after another, each as a fresh window's first run would: a new
+/// listing, a new figure tracking. One per thread; it keeps only buffers between sets.
+class SetMeasurement {
+ public:
+  /// Texts are read with `separator` as the decimal separator.
+  explicit SetMeasurement(char separator) : separator_(separator) {}
+
+  /// Runs the set and tells `results` (when given) the result texts as the run makes them,
+  /// before any file is saved. A points file is written once the figures are computed;
+  /// with "-" its text goes to `pointsText` instead. Never throws for what a run or its
+  /// files do: every error becomes the record's error.
+  RunRecord Measure(const StudySet& set, const SetFiles& files, ResultSink* results = nullptr,
+                    std::string* pointsText = nullptr);
+
+ private:
+  char separator_;
+  std::vector<IvPoint> points_;
+};
+
+}  // namespace solar

@@ -1,0 +1,36 @@
+#include "measure/study_parameter.h"
+
+#include <array>
+
+namespace solar {
+namespace {
+
+// The order is that of the window's fields, in which a run reads its texts: the first
+// text that is not a number is the one an error row names.
+constexpr std::array<StudyParameter, 5> kParameters{{
+    {"S", "cm²", true, [](RunInputs& r, double v) { r.cell.S = v; },
+     [](const RunInputs& r) { return r.cell.S; }},
+    {"Jo", "A/cm²", true, [](RunInputs& r, double v) { r.cell.Jo = v; },
+     [](const RunInputs& r) { return r.cell.Jo; }},
+    {"Jph", "A/cm²", true, [](RunInputs& r, double v) { r.cell.Jph = v; },
+     [](const RunInputs& r) { return r.cell.Jph; }},
+    {"Rs", "Ω", true, [](RunInputs& r, double v) { r.cell.Rs = v; },
+     [](const RunInputs& r) { return r.cell.Rs; }},
+    {"Rsh", "Ω", true, [](RunInputs& r, double v) { r.cell.Rsh = v; },
+     [](const RunInputs& r) { return r.cell.Rsh; }},
+}};
+
+}  // namespace
+
+std::span<const StudyParameter> StudyParameters() {
+  return kParameters;
+}
+
+const StudyParameter* FindStudyParameter(std::string_view name) {
+  for (const StudyParameter& p : kParameters) {
+    if (p.name == name) return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace solar

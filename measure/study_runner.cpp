@@ -1,0 +1,178 @@
+#include "measure/study_runner.h"
+
+#include <fpu_control.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "measure/set_measurement.h"
+#include "measure/study_progress.h"
+#include "measure/study_source.h"
+
+namespace solar {
+namespace {
+
+// How many rows, per thread, may be done and waiting for an earlier one: enough that a
+// slow set does not stall the other threads, few enough that memory stays small.
+constexpr std::size_t kWaitingRowsPerJob = 8;
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+
+std::string SafeName(const std::string& name) {
+  std::string safe;
+  for (const char c : name) {
+    if (safe.size() >= 64) break;
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.';
+    safe += plain ? c : '_';
+  }
+  return safe;
+}
+
+/// What the threads share; every member is guarded by `mutex`.
+struct Schedule {
+  std::mutex mutex;
+  std::condition_variable rowDone;               ///< the writer waits for the next row
+  std::condition_variable roomFreed;             ///< a thread waits for room in the window
+  std::vector<std::optional<std::string>> rows;  ///< the window, by index modulo its size
+  std::vector<bool> failed;
+  std::size_t taken = 0;    ///< sets handed to threads
+  std::size_t written = 0;  ///< rows written out
+  bool sourceEnded = false;
+  unsigned running = 0;  ///< threads not yet finished
+};
+
+}  // namespace
+
+std::string SetFileName(const std::string& directory, std::size_t index, const std::string& name,
+                        const char* extension) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%06zu", index + 1);
+  std::string file = directory;
+  if (!file.empty() && file.back() != '/') file += '/';
+  file += number;
+  const std::string safe = SafeName(name);
+  if (!safe.empty()) file.append("-").append(safe);
+  return file.append(extension);
+}
+
+StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ostream& out,
+                      StudyProgress* progress, const std::atomic<bool>* stop) {
+  const auto stopped = [stop] { return stop != nullptr && stop->load(); };
+  const unsigned jobs = options.jobs == 0 ? 1 : options.jobs;
+  const std::size_t window = kWaitingRowsPerJob * jobs;
+
+  Schedule schedule;
+  schedule.rows.resize(window);
+  schedule.failed.resize(window);
+  schedule.running = jobs;
+
+  // Every thread computes with the floating-point control word of the one that starts the
+  // study, whatever a new thread would start with, so that N threads give one thread's bits.
+  fpu_control_t control;
+  _FPU_GETCW(control);
+
+  const auto work = [&] {
+    _FPU_SETCW(control);
+    SetMeasurement measurement(options.separator);
+    StudySet set;
+    for (;;) {
+      {
+        std::unique_lock lock(schedule.mutex);
+        schedule.roomFreed.wait(lock, [&] {
+          return schedule.sourceEnded || stopped() || schedule.taken < schedule.written + window;
+        });
+        if (schedule.sourceEnded || stopped()) break;
+        if (!source.Next(set)) {
+          schedule.sourceEnded = true;
+          schedule.roomFreed.notify_all();
+          break;
+        }
+        set.index = schedule.taken++;
+      }
+      SetFiles files;
+      if (options.listingDir) {
+        files.listing = SetFileName(*options.listingDir, set.index, set.name, ".txt");
+      }
+      if (options.pointsDir) {
+        files.points = SetFileName(*options.pointsDir, set.index, set.name, ".csv");
+      }
+      const RunRecord record = measurement.Measure(set, files);
+      std::string row;
+      if (options.format == RecordFormat::Csv) {
+        AppendCsvRow(row, record, options.layout);
+      } else {
+        row = JsonLine(record, options.layout);
+      }
+      std::lock_guard lock(schedule.mutex);
+      schedule.rows[set.index % window] = std::move(row);
+      schedule.failed[set.index % window] = !record.error.empty();
+      schedule.rowDone.notify_one();
+    }
+    std::lock_guard lock(schedule.mutex);
+    --schedule.running;
+    schedule.rowDone.notify_one();
+    schedule.roomFreed.notify_all();
+  };
+
+  if (options.format == RecordFormat::Csv) out << CsvHeader(options.layout);
+  out.flush();
+
+  std::vector<std::jthread> threads;
+  threads.reserve(jobs);
+  for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(work);
+
+  StudyOutcome outcome;
+  std::string row;
+  for (;;) {
+    bool failed = false;
+    std::optional<double> fraction;
+    std::size_t taken = 0;
+    {
+      std::unique_lock lock(schedule.mutex);
+      auto& next = schedule.rows[schedule.written % window];
+      // Wakes up now and then to redraw the progress line and to pass Ctrl+C on to
+      // threads that wait for room.
+      while (!next && schedule.running > 0) {
+        if (stopped()) schedule.roomFreed.notify_all();
+        schedule.rowDone.wait_for(lock, kProgressInterval);
+        if (!next && progress != nullptr) {
+          progress->Update(outcome.written, outcome.failed, source.Fraction());
+        }
+      }
+      if (!next) break;  // every thread has finished, and every row taken is written
+      row = std::move(*next);
+      next.reset();
+      failed = schedule.failed[schedule.written % window];
+      ++schedule.written;
+      taken = schedule.taken;
+      fraction = source.Fraction();
+      schedule.roomFreed.notify_one();
+    }
+    if (progress != nullptr) progress->BeforeOutput();
+    // Row by row, so that a reader (a pipe into head, a plot that follows the file) sees
+    // each row as soon as it is complete.
+    out << row;
+    out.flush();
+    ++outcome.written;
+    if (failed) ++outcome.failed;
+    if (progress != nullptr) {
+      // The source tells how far the sets handed out reach; the rows written lag behind.
+      if (fraction && taken > 0) {
+        *fraction *= static_cast<double>(outcome.written) / static_cast<double>(taken);
+      }
+      progress->Update(outcome.written, outcome.failed, fraction);
+    }
+  }
+  out.flush();
+  threads.clear();  // joins
+  if (progress != nullptr) progress->Finish();
+  outcome.interrupted = stopped();
+  return outcome;
+}
+
+}  // namespace solar

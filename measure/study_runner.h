@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "measure/run_record.h"
+
+namespace solar {
+
+class StudySource;
+class StudyProgress;
+
+enum class RecordFormat { Csv, Json };
+
+struct StudyOptions {
+  unsigned jobs = 1;  ///< threads that measure sets, from 1
+  RecordFormat format = RecordFormat::Csv;
+  RecordLayout layout;
+  char separator = '.';                   ///< of the sets' number texts
+  std::optional<std::string> listingDir;  ///< one listing file per set there
+  std::optional<std::string> pointsDir;   ///< one points file per set there
+};
+
+struct StudyOutcome {
+  std::size_t written = 0;  ///< rows written
+  std::size_t failed = 0;   ///< of them, rows with an error
+  bool interrupted = false;
+};
+
+/// The file a set's listing or points go to in a directory: the row number, 1-based and
+/// at least six digits, then the set's name reduced to letters, digits, "-", "_" and ".",
+/// then the extension: "000042-cell_7.txt". Nothing of the name can lead out of the
+/// directory, and no two rows share a file.
+std::string SetFileName(const std::string& directory, std::size_t index, const std::string& name,
+                        const char* extension);
+
+/// Measures every set of the source on `options.jobs` threads and writes one row per set to
+/// `out` in input order, after the header (CSV) or as one JSON object per line. Rows go out
+/// as soon as they and every row before them are done; at most a few rows per thread wait,
+/// so memory does not grow with the number of sets. The rows are the same, byte for byte,
+/// whatever the number of threads.
+///
+/// Once `stop` is set (Ctrl+C), no new set starts; the sets under way are finished and
+/// written, and the output ends after a complete row.
+StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ostream& out,
+                      StudyProgress* progress = nullptr, const std::atomic<bool>* stop = nullptr);
+
+}  // namespace solar
