@@ -173,8 +173,9 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
   if (s.catchInterrupt) interrupt.emplace();
 
   StudySource& source = table ? static_cast<StudySource&>(*table) : *vary;
-  const StudyOutcome outcome = RunStudy(source, study, s.out, progress ? &*progress : nullptr,
-                                        interrupt ? &interrupt->Requested() : nullptr);
+  const StudyOutcome outcome =
+      RunStudy(source, study, s.out, &s.err, progress ? &*progress : nullptr,
+               interrupt ? &interrupt->Requested() : nullptr);
   if (!s.out) {
     s.err << kCommandName << ": the rows could not be written whole\n";
     return kBatchRunError;

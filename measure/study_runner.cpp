@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/math_error_report.h"
 #include "measure/set_measurement.h"
 #include "measure/study_progress.h"
 #include "measure/study_source.h"
@@ -33,6 +34,14 @@ std::string SafeName(const std::string& name) {
   return safe;
 }
 
+/// Keeps a run's math-error report for the writer, who shows it beside the run's row: from
+/// a worker thread it would cut into the progress line and into other runs' reports.
+class KeptReport final : public MathErrorReport {
+ public:
+  void Show(std::string_view text) override { kept.append(text); }
+  std::string kept;
+};
+
 /// What the threads share; every member is guarded by `mutex`.
 struct Schedule {
   std::mutex mutex;
@@ -40,8 +49,9 @@ struct Schedule {
   std::condition_variable roomFreed;             ///< a thread waits for room in the window
   std::vector<std::optional<std::string>> rows;  ///< the window, by index modulo its size
   std::vector<bool> failed;
-  std::size_t taken = 0;    ///< sets handed to threads
-  std::size_t written = 0;  ///< rows written out
+  std::vector<std::string> reports;  ///< the run's math-error report, if it made one
+  std::size_t taken = 0;             ///< sets handed to threads
+  std::size_t written = 0;           ///< rows written out
   bool sourceEnded = false;
   unsigned running = 0;  ///< threads not yet finished
 };
@@ -61,7 +71,7 @@ std::string SetFileName(const std::string& directory, std::size_t index, const s
 }
 
 StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ostream& out,
-                      StudyProgress* progress, const std::atomic<bool>* stop) {
+                      std::ostream* notes, StudyProgress* progress, const std::atomic<bool>* stop) {
   const auto stopped = [stop] { return stop != nullptr && stop->load(); };
   const unsigned jobs = options.jobs == 0 ? 1 : options.jobs;
   const std::size_t window = kWaitingRowsPerJob * jobs;
@@ -69,6 +79,7 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
   Schedule schedule;
   schedule.rows.resize(window);
   schedule.failed.resize(window);
+  schedule.reports.resize(window);
   schedule.running = jobs;
 
   // Every thread computes with the floating-point control word of the one that starts the
@@ -78,6 +89,8 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
 
   const auto work = [&] {
     _FPU_SETCW(control);
+    KeptReport report;
+    InstallMathErrorReport(&report);
     SetMeasurement measurement(options.separator);
     StudySet set;
     for (;;) {
@@ -101,6 +114,7 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
       if (options.pointsDir) {
         files.points = SetFileName(*options.pointsDir, set.index, set.name, ".csv");
       }
+      report.kept.clear();
       const RunRecord record = measurement.Measure(set, files);
       std::string row;
       if (options.format == RecordFormat::Csv) {
@@ -111,8 +125,10 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
       std::lock_guard lock(schedule.mutex);
       schedule.rows[set.index % window] = std::move(row);
       schedule.failed[set.index % window] = !record.error.empty();
+      schedule.reports[set.index % window] = std::move(report.kept);
       schedule.rowDone.notify_one();
     }
+    InstallMathErrorReport(nullptr);
     std::lock_guard lock(schedule.mutex);
     --schedule.running;
     schedule.rowDone.notify_one();
@@ -128,6 +144,7 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
 
   StudyOutcome outcome;
   std::string row;
+  std::string mathReport;
   for (;;) {
     bool failed = false;
     std::optional<double> fraction;
@@ -148,10 +165,17 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
       row = std::move(*next);
       next.reset();
       failed = schedule.failed[schedule.written % window];
+      mathReport = std::move(schedule.reports[schedule.written % window]);
+      schedule.reports[schedule.written % window].clear();
       ++schedule.written;
       taken = schedule.taken;
       fraction = source.Fraction();
       schedule.roomFreed.notify_one();
+    }
+    if (!mathReport.empty() && notes != nullptr) {
+      if (progress != nullptr) progress->Finish();
+      *notes << "row " << outcome.written + 1 << ": " << mathReport << '\n';
+      notes->flush();
     }
     if (progress != nullptr) progress->BeforeOutput();
     // Row by row, so that a reader (a pipe into head, a plot that follows the file) sees

@@ -43,9 +43,14 @@ std::string SetFileName(const std::string& directory, std::size_t index, const s
 /// so memory does not grow with the number of sets. The rows are the same, byte for byte,
 /// whatever the number of threads.
 ///
+/// A run's math-error report ("exp: OVERFLOW error", one per run at most) goes to `notes`
+/// as "row N: TEXT", in row order, when notes are given; the progress line is drawn there
+/// too.
+///
 /// Once `stop` is set (Ctrl+C), no new set starts; the sets under way are finished and
 /// written, and the output ends after a complete row.
 StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ostream& out,
-                      StudyProgress* progress = nullptr, const std::atomic<bool>* stop = nullptr);
+                      std::ostream* notes = nullptr, StudyProgress* progress = nullptr,
+                      const std::atomic<bool>* stop = nullptr);
 
 }  // namespace solar

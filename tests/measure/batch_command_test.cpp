@@ -1,72 +1,24 @@
 #include "measure/batch_command.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "command_process.h"
 #include "measure/measurement_listing.h"
 #include "measure/measurement_run.h"
 #include "scratch_directory.h"
 
-extern char** environ;
-
 namespace solar {
 namespace {
 
+using test::Outcome;
 using test::ReadBytes;
+using test::RunCommand;
 using test::WriteBytes;
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-/// Starts the installed command in the current directory, with the C locale so that the
-/// decimal separator is ".", and collects its output.
-Outcome RunCommand(const std::vector<std::string>& args, const fs::path& captureDirectory) {
-  const fs::path outPath = captureDirectory / "stdout";
-  const fs::path errPath = captureDirectory / "stderr";
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) {
-      environment.emplace_back(*e);
-    }
-  }
-  environment.emplace_back("LC_ALL=C");
-  std::vector<char*> argv{const_cast<char*>(SOLAR_IV_MEASURE_COMMAND)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  Outcome outcome;
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-    ADD_FAILURE() << "the command did not exit normally";
-    return outcome;
-  }
-  outcome.status = WEXITSTATUS(status);
-  outcome.out = ReadBytes(outPath).value_or("");
-  outcome.err = ReadBytes(errPath).value_or("");
-  return outcome;
-}
 
 /// What a window's first run with the initial texts shows and saves, made in this process.
 struct Reference {
@@ -101,7 +53,7 @@ struct CommandCase {
   std::function<void()> prepare = [] {};
 };
 
-const std::string kUsageLine = "usage: solar-iv-measure [--listing FILE] S Jo Jph Rs Rsh\n";
+const std::string kUsageLine = "Usage: solar-iv-measure [OPTIONS] S Jo Jph Rs Rsh\n";
 
 TEST(BatchCommand, EndToEnd) {
   const CommandCase cases[] = {
