@@ -72,7 +72,11 @@ std::string SetFileName(const std::string& directory, std::size_t index, const s
 
 StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ostream& out,
                       std::ostream* notes, StudyProgress* progress, const std::atomic<bool>* stop) {
-  const auto stopped = [stop] { return stop != nullptr && stop->load(); };
+  // Set when the output cannot take more rows (a closed pipe, a full disk): measuring on
+  // would only make rows that go nowhere.
+  std::atomic<bool> outputFailed{false};
+  const auto interrupted = [stop] { return stop != nullptr && stop->load(); };
+  const auto stopped = [&] { return interrupted() || outputFailed.load(); };
   const unsigned jobs = options.jobs == 0 ? 1 : options.jobs;
   const std::size_t window = kWaitingRowsPerJob * jobs;
 
@@ -182,6 +186,7 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
     // each row as soon as it is complete.
     out << row;
     out.flush();
+    if (!out) outputFailed.store(true);
     ++outcome.written;
     if (failed) ++outcome.failed;
     if (progress != nullptr) {
@@ -195,7 +200,7 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
   out.flush();
   threads.clear();  // joins
   if (progress != nullptr) progress->Finish();
-  outcome.interrupted = stopped();
+  outcome.interrupted = interrupted();
   return outcome;
 }
 

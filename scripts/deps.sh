@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need, skipping the
-# installation when they are all present already.
+# Installs the Debian packages the build, the tests and the window need, and any named as
+# arguments, skipping the installation when they are all present already.
 set -euo pipefail
 
 packages=(
@@ -10,7 +10,10 @@ packages=(
   qt6-base-dev libqcustomplot-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
+  libcli11-dev nlohmann-json3-dev
 )
+# A script that needs more (scripts/plot_study.sh: gnuplot-nox) names it as an argument.
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
