@@ -30,8 +30,10 @@ double ParameterSteps::Value(std::size_t i) const {
   if (i + 1 == count) return to;
   using X = Extended;
   const X t = static_cast<X>(i) / static_cast<X>(count - 1);
-  if (logarithmic) return static_cast<double>(X{from} * std::pow(X{to} / from, t));
-  return static_cast<double>(X{from} + (X{to} - from) * t);
+  const X a = static_cast<X>(from);
+  const X b = static_cast<X>(to);
+  if (logarithmic) return static_cast<double>(a * std::pow(b / a, t));
+  return static_cast<double>(a + (b - a) * t);
 }
 
 ParameterSteps ParseParameterSteps(std::string_view text) {

@@ -7,7 +7,7 @@ namespace solar {
 
 ResultValues ResultValuesOf(const CellFigures& f) {
   ResultValues v;
-  v.Isc = static_cast<double>(-Extended{f.Isc} * 1000);
+  v.Isc = static_cast<double>(-static_cast<Extended>(f.Isc) * 1000);
   v.Voc = f.Voc;
   v.Pmax = f.Pmax;
   v.FF = f.FF;

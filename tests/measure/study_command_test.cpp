@@ -104,7 +104,13 @@ const InProcessRun& InitialRun() {
 /// The seven result values as the fields show them: Isc in mA and positive, formed here as
 /// the result field's text is defined.
 std::vector<double> ShownValues(const CellFigures& f) {
-  return {static_cast<double>(-Extended{f.Isc} * 1000), f.Voc, f.Pmax, f.FF, f.Eta, f.Roc, f.Rsc};
+  return {static_cast<double>(-static_cast<Extended>(f.Isc) * 1000),
+          f.Voc,
+          f.Pmax,
+          f.FF,
+          f.Eta,
+          f.Roc,
+          f.Rsc};
 }
 
 class StudyCommandTest : public ::testing::Test {
@@ -243,7 +249,9 @@ TEST_F(StudyCommandTest, PointsReadBackToTheExactDoublesOfTheRun) {
       ASSERT_EQ(Bits(Number(f[0])), Bits(p.V)) << lines[i + 1];
       ASSERT_EQ(Bits(Number(f[1])), Bits(p.I)) << lines[i + 1];
       // −V·I with a 64-bit significand, rounded once, as Pmax is formed.
-      ASSERT_EQ(Bits(Number(f[2])), Bits(static_cast<double>(-(Extended{p.V} * p.I))));
+      ASSERT_EQ(
+          Bits(Number(f[2])),
+          Bits(static_cast<double>(-(static_cast<Extended>(p.V) * static_cast<Extended>(p.I)))));
     }
     std::error_code ignored;
     fs::remove("points.csv", ignored);
