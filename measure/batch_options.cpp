@@ -11,8 +11,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: solar-iv-measure [OPTIONS] S Jo Jph Rs Rsh\n"
-    "       solar-iv-measure [OPTIONS] --vary NAME=FROM:TO:COUNT[:log]... S Jo Jph Rs Rsh\n"
-    "       solar-iv-measure [OPTIONS] --table FILE\n";
+    "  or:  solar-iv-measure [OPTIONS] --vary NAME=FROM:TO:COUNT[:log]... S Jo Jph Rs Rsh\n"
+    "  or:  solar-iv-measure [OPTIONS] --table FILE\n";
 
 constexpr const char* kDescription =
     "Performs measurement runs of the solar cell simulation: one run from five parameter\n"
@@ -52,11 +52,12 @@ constexpr const char* kFooter =
     "2 for a wrong command line or table header, 130 when a study is stopped with Ctrl+C\n"
     "(the rows written until then are complete).";
 
-/// The usage lines first, then what the command does, the options and the details, as
-/// help2man reads a --help text; the parameter texts are described above the options.
 // Far beyond any machine's threads; a typo such as 10000000 should not start that many.
 constexpr long long kMostJobs = 1024;
 
+/// The usage lines first ("or:" before each further form), then what the command does,
+/// the options and the details, as help2man reads a --help text; the parameter texts are
+/// described above the options.
 class HelpFormatter final : public CLI::Formatter {
  public:
   std::string make_usage(const CLI::App*, std::string) const override {
