@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "core/setting_error.h"
 #include "measure/batch_options.h"
 #include "measure/interrupt_request.h"
 #include "measure/measurement_listing.h"
@@ -70,7 +71,7 @@ StudySet TextsOfOneRun(const BatchOptions& options) {
 
 int RunOnce(const BatchOptions& options, const BatchStreams& s) {
   // The texts keep the window's rule: the locale's decimal separator.
-  SetMeasurement measurement(DecimalSeparator());
+  SetMeasurement measurement(DecimalSeparator(), options.settings);
   SetFiles files;
   files.listing = options.listing.value_or(kListingFileName);
   files.points = options.points;
@@ -85,12 +86,15 @@ int RunOnce(const BatchOptions& options, const BatchStreams& s) {
   if (pointsToOut) {
     s.out << pointsText;
   } else if (options.format == RecordFormat::Csv) {
-    const RecordLayout layout;
+    RecordLayout layout;
+    layout.settings = !options.settings.IsDefault();
     std::string csv = CsvHeader(layout);
     AppendCsvRow(csv, record, layout);
     s.out << csv;
   } else if (options.format == RecordFormat::Json) {
-    s.out << JsonLine(record, RecordLayout{});
+    RecordLayout layout;
+    layout.settings = !options.settings.IsDefault();
+    s.out << JsonLine(record, layout);
   }
   s.out.flush();
   if (record.error.empty()) return kBatchSuccess;
@@ -125,6 +129,8 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
   study.jobs = options.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
   // A table is CSV: its numbers have ".", whatever the locale.
   study.separator = '.';
+  study.settings = options.settings;
+  study.layout.settings = !options.settings.IsDefault();
 
   std::ifstream file;
   std::optional<ParameterTable> table;
@@ -145,14 +151,20 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
         throw UsageError("--table " + *options.table + ": " + e.what());
       }
       study.layout.carriedNames = table->CarriedNames();
+      study.layout.settings = study.layout.settings || table->SetsSettings();
     } else {
       std::vector<ParameterSteps> steps;
-      for (const std::string& v : options.vary) steps.push_back(ParseParameterSteps(v));
-      // The base set: the five texts as one run reads them, with the locale's separator.
+      for (const std::string& v : options.vary) {
+        steps.push_back(ParseParameterSteps(v));
+        study.layout.settings = study.layout.settings || steps.back().parameter->setting;
+      }
+      // The base set: the five texts as one run reads them, with the locale's separator,
+      // and the command's settings.
       RunInputs inputs;
+      inputs.constants = options.settings.constants;
       const auto parameters = StudyParameters();
-      for (std::size_t i = 0; i < parameters.size(); ++i) {
-        parameters[i].set(inputs, ParseReal(options.texts.at(i)));
+      for (std::size_t i = 0, text = 0; i < parameters.size(); ++i) {
+        if (!parameters[i].setting) parameters[i].set(inputs, ParseReal(options.texts.at(text++)));
       }
       vary.emplace(inputs, std::move(steps));
     }
@@ -195,6 +207,12 @@ int RunBatchCommand(int argc, const char* const* argv, const BatchStreams& strea
     options = ParseBatchOptions(argc, argv);
   } catch (const UsageError& e) {
     return ReportUsageError(streams.err, e.what());
+  }
+  // Settings are checked before any run starts: a bad one is the command line's fault.
+  try {
+    CheckRunSettings(options.settings);
+  } catch (const ESettingError& e) {
+    if (options.action == BatchOptions::Action::Run) return ReportUsageError(streams.err, e.what());
   }
   if (options.action != BatchOptions::Action::Run) {
     streams.out << options.helpText;

@@ -1,8 +1,12 @@
 #include "measure/batch_options.h"
 
 #include <CLI/CLI.hpp>
+#include <exception>
+#include <string>
 #include <string_view>
+#include <tuple>
 
+#include "measure/number_text.h"
 #include "measure/usage_error.h"
 #include "measure/version.h"
 
@@ -25,8 +29,9 @@ constexpr const char* kDescription =
     "  Rsh  shunt resistance [Ω]\n"
     "\n"
     "The five texts are read as the window's parameter fields read them, with the decimal\n"
-    "separator of the environment's locale. The voltage is swept from -0.2 V to 0.999 V and\n"
-    "every point is listed; one run's listing goes to Memo.txt in the current directory.";
+    "separator of the environment's locale. The voltage is swept from -0.2 V to 0.999 V\n"
+    "(--sweep sets another grid) and every point is listed; one run's listing goes to\n"
+    "Memo.txt in the current directory.";
 
 constexpr const char* kFooter =
     "Results of one run (--format text, the default) go to standard output, one per line,\n"
@@ -43,6 +48,14 @@ constexpr const char* kFooter =
     "lines and lines starting with # are skipped, and its numbers are read with \".\".\n"
     "Several --vary span every combination, the first changing slowest; FROM and TO are\n"
     "read with \".\". On a terminal, standard error shows the study's progress.\n"
+    "\n"
+    "The model's settings default to n 1.5, T 300 K, k 1.3807E-23 J/K, q 1.6022E-19 C,\n"
+    "Pin 0.1 W/cm² and a sweep from -0.2 V by 0.001 V while V <= 1 V; their numbers are\n"
+    "read with \".\". A table may have the columns n and T, and --vary takes n and T. Where\n"
+    "any setting differs from its default, csv gets the columns n, T, k, q, Pin, Vstart,\n"
+    "Vend and Vstep after Rsh, json a \"settings\" object, and a points file a first line\n"
+    "\"# n=...,T=...,k=...,q=...,Pin=...,sweep=FROM:TO:STEP\". A sweep has at most\n"
+    "1000000 points; a setting that breaks its rule is a usage error.\n"
     "\n"
     "Only the exact option names are options: any other argument is a parameter text, so\n"
     "\"-0.2\" needs no \"--\". After \"--\" every argument is a parameter text.\n"
@@ -73,6 +86,26 @@ CLI::Option* FindOption(CLI::App& app, std::string_view name) {
     if (option->check_name(std::string(name))) return option;
   }
   return nullptr;
+}
+
+/// A setting's number, read with "." as CSV and --vary read theirs.
+double ReadSettingNumber(std::string_view option, const std::string& text) {
+  try {
+    return ParseReal(text, '.');
+  } catch (const std::exception& e) {
+    throw UsageError(std::string(option) + ": " + e.what());
+  }
+}
+
+SweepRange ReadSweep(const std::string& text) {
+  const std::size_t first = text.find(':');
+  const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+  if (second == std::string::npos || text.find(':', second + 1) != std::string::npos) {
+    throw UsageError("--sweep '" + text + "': expected FROM:TO:STEP");
+  }
+  return {ReadSettingNumber("--sweep", text.substr(0, first)),
+          ReadSettingNumber("--sweep", text.substr(first + 1, second - first - 1)),
+          ReadSettingNumber("--sweep", text.substr(second + 1))};
 }
 
 }  // namespace
@@ -111,6 +144,15 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   app.add_option("-j,--jobs", jobs, "sets measured at a time (default: hardware threads)")
       ->type_name("N");
   app.add_flag("-q,--quiet", options.quiet, "no progress line");
+  std::string n, T, Pin, sweep;
+  bool si = false;
+  app.add_option("--n", n, "ideality factor, > 0 (default 1.5)")->type_name("N");
+  app.add_option("--T", T, "cell temperature [K], > 0 (default 300)")->type_name("K");
+  app.add_option("--Pin", Pin, "light power density [W/cm²], > 0 (default 0.1)")
+      ->type_name("W/CM2");
+  app.add_option("--sweep", sweep, "voltage grid [V] (default -0.2:1:0.001)")
+      ->type_name("FROM:TO:STEP");
+  app.add_flag("--si-constants", si, "exact SI k 1.380649E-23 J/K and q 1.602176634E-19 C");
   app.add_option("texts", options.texts, "S Jo Jph Rs Rsh")->type_name("TEXT");
 
   // The help and the version answer whatever else the line holds.
@@ -172,6 +214,15 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   } catch (const CLI::ParseError& e) {
     throw UsageError(e.what());
   }
+
+  ModelConstants& constants = options.settings.constants;
+  for (const auto& [text, name, value] :
+       {std::tuple{&n, "--n", &constants.n}, std::tuple{&T, "--T", &constants.T},
+        std::tuple{&Pin, "--Pin", &constants.Pin}}) {
+    if (app.count(name) > 0) *value = ReadSettingNumber(name, *text);
+  }
+  if (si) constants = WithExactSiValues(constants);
+  if (app.count("--sweep") > 0) options.settings.sweep = ReadSweep(sweep);
 
   if (format == "csv") options.format = RecordFormat::Csv;
   if (format == "json") options.format = RecordFormat::Json;

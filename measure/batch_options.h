@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_settings.h"
 #include "measure/study_runner.h"
 
 namespace solar {
@@ -25,6 +26,9 @@ struct BatchOptions {
   std::optional<std::string> pointsDir;
   std::optional<unsigned> jobs;
   bool quiet = false;
+  /// --n, --T, --Pin, --sweep and --si-constants over the defaults; not yet checked
+  /// against their rules (CheckRunSettings).
+  RunSettings settings;
 
   bool IsStudy() const { return table.has_value() || !vary.empty(); }
 };

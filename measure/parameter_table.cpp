@@ -116,4 +116,12 @@ std::optional<double> ParameterTable::Fraction() const {
   return std::min(1.0, static_cast<double>(reader_.Consumed()) / static_cast<double>(*size_));
 }
 
+bool ParameterTable::SetsSettings() const {
+  const auto parameters = StudyParameters();
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].setting && parameterColumns_[i]) return true;
+  }
+  return false;
+}
+
 }  // namespace solar

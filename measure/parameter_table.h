@@ -24,6 +24,8 @@ class ParameterTable final : public StudySource {
 
   /// The other columns' names, in table order.
   const std::vector<std::string>& CarriedNames() const { return carriedNames_; }
+  /// Whether a column sets one of the model's settings (n, T) per set.
+  bool SetsSettings() const;
 
   bool Next(StudySet& set) override;
   std::optional<double> Fraction() const override;

@@ -5,8 +5,17 @@
 
 namespace solar {
 
-std::string PointsCsv(std::span<const IvPoint> points) {
-  std::string text = "V,I,P\n";
+std::string PointsCsv(std::span<const IvPoint> points, const RunSettings& settings) {
+  std::string text;
+  if (!settings.IsDefault()) {
+    const ModelConstants& c = settings.constants;
+    const SweepRange& s = settings.sweep;
+    text += "# n=" + FormatRoundTrip(c.n) + ",T=" + FormatRoundTrip(c.T) +
+            ",k=" + FormatRoundTrip(c.k) + ",q=" + FormatRoundTrip(c.q) +
+            ",Pin=" + FormatRoundTrip(c.Pin) + ",sweep=" + FormatRoundTrip(s.start) + ':' +
+            FormatRoundTrip(s.end) + ':' + FormatRoundTrip(s.step) + '\n';
+  }
+  text += "V,I,P\n";
   // About 60 bytes a line: three numbers of up to 24 characters and their separators.
   text.reserve(text.size() + points.size() * 64);
   for (const IvPoint& p : points) {

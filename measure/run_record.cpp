@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 #include "measure/csv_text.h"
@@ -64,12 +65,38 @@ void Dump(std::string& out, const Json& j) {
   }
 }
 
+// The command-wide settings a record names besides the inputs n and T.
+struct SettingColumn {
+  std::string_view name;
+  double (*get)(const RunSettings& settings);
+};
+constexpr std::array<SettingColumn, 6> kSettings{{
+    {"k", [](const RunSettings& s) { return s.constants.k; }},
+    {"q", [](const RunSettings& s) { return s.constants.q; }},
+    {"Pin", [](const RunSettings& s) { return s.constants.Pin; }},
+    {"Vstart", [](const RunSettings& s) { return s.sweep.start; }},
+    {"Vend", [](const RunSettings& s) { return s.sweep.end; }},
+    {"Vstep", [](const RunSettings& s) { return s.sweep.step; }},
+}};
+
+std::optional<double> InputOf(const RunRecord& record, std::size_t i) {
+  return i < record.inputs.size() ? record.inputs[i] : std::nullopt;
+}
+
 }  // namespace
 
 std::string CsvHeader(const RecordLayout& layout) {
   std::string line;
   if (layout.study) line += "name,";
-  for (const StudyParameter& p : StudyParameters()) line.append(p.name).append(",");
+  for (const StudyParameter& p : StudyParameters()) {
+    if (!p.setting) line.append(p.name).append(",");
+  }
+  if (layout.settings) {
+    for (const StudyParameter& p : StudyParameters()) {
+      if (p.setting) line.append(p.name).append(",");
+    }
+    for (const SettingColumn& s : kSettings) line.append(s.name).append(",");
+  }
   for (const ResultColumn& r : kResults) line.append(r.name).append(",");
   line += "error";
   for (const std::string& name : layout.carriedNames) {
@@ -85,9 +112,18 @@ void AppendCsvRow(std::string& text, const RunRecord& record, const RecordLayout
     AppendCsvField(text, record.name);
     text += ',';
   }
-  for (const std::optional<double>& input : record.inputs) {
-    if (input) text += FormatRoundTrip(*input);
-    text += ',';
+  const auto parameters = StudyParameters();
+  const auto appendInputs = [&](bool settings) {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      if (parameters[i].setting != settings) continue;
+      if (const std::optional<double> input = InputOf(record, i)) text += FormatRoundTrip(*input);
+      text += ',';
+    }
+  };
+  appendInputs(false);
+  if (layout.settings) {
+    appendInputs(true);
+    for (const SettingColumn& s : kSettings) text += FormatRoundTrip(s.get(record.settings)) + ',';
   }
   for (const ResultColumn& r : kResults) {
     if (record.values) text += FormatRoundTrip((*record.values).*r.value);
@@ -107,9 +143,20 @@ std::string JsonLine(const RunRecord& record, const RecordLayout& layout) {
   if (layout.study) j["name"] = record.name;
   const auto parameters = StudyParameters();
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    const std::optional<double>& input =
-        i < record.inputs.size() ? record.inputs[i] : std::optional<double>{};
+    if (parameters[i].setting) continue;
+    const std::optional<double> input = InputOf(record, i);
     j[std::string(parameters[i].name)] = input ? Number(*input) : Json(nullptr);
+  }
+  if (layout.settings) {
+    Json& settings = j["settings"] = Json::object();
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      if (!parameters[i].setting) continue;
+      const std::optional<double> input = InputOf(record, i);
+      settings[std::string(parameters[i].name)] = input ? Number(*input) : Json(nullptr);
+    }
+    for (const SettingColumn& s : kSettings) {
+      settings[std::string(s.name)] = Number(s.get(record.settings));
+    }
   }
   for (const ResultColumn& r : kResults) {
     Json& result = j[std::string(r.name)];

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_settings.h"
 #include "measure/result_texts.h"
 #include "measure/result_values.h"
 
@@ -22,17 +23,23 @@ struct RunRecord {
   std::string error;                   ///< the message of the error that ended the run
   std::optional<double> errorVoltage;  ///< [V], where the error names a voltage
   std::vector<std::string> carried;    ///< a table's other fields, unchanged
+  /// k, q, Pin and the sweep the run used; its n and T are among the inputs.
+  RunSettings settings;
 };
 
 /// Which form of the record: one run alone, or a row of a study (with the set's name in
 /// front and the table's other columns behind).
 struct RecordLayout {
   bool study = false;
+  /// Whether the record names the model's settings: the columns n, T, k, q, Pin, Vstart,
+  /// Vend and Vstep after the five inputs, or a "settings" object in JSON. Left out where
+  /// every run uses the defaults, so that such output stays as it always was.
+  bool settings = false;
   std::vector<std::string> carriedNames;
 };
 
-/// The CSV header line, LF-ended: [name,] S,Jo,Jph,Rs,Rsh, Isc,Voc,Pmax,FF,Eta,Roc,Rsc,
-/// error[, the carried columns].
+/// The CSV header line, LF-ended: [name,] S,Jo,Jph,Rs,Rsh, [the settings,] Isc,Voc,Pmax,FF,
+/// Eta,Roc,Rsc, error[, the carried columns].
 std::string CsvHeader(const RecordLayout& layout);
 
 /// The record as one CSV line, LF-ended; empty fields where a value is missing.

@@ -52,6 +52,7 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
   // Read in the window's field order; the first text that is not a number ends the run
   // and leaves the later ones unread, as the measure button does.
   RunInputs inputs;
+  inputs.constants = settings_.constants;
   if (set.values) {
     inputs = *set.values;
     for (std::size_t i = 0; i < parameters.size(); ++i)
@@ -73,6 +74,9 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
     }
   }
 
+  record.settings = settings_;
+  record.settings.constants.n = inputs.constants.n;
+  record.settings.constants.T = inputs.constants.T;
   RecordingSink sink(results);
   try {
     std::optional<MeasurementListing> listing;
@@ -84,6 +88,8 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
       run.emplace(nullptr, &sink);
     }
     if (files.points) run->StoreListedPoints(&points_);
+    // A set's own n or T may break its rule: an error row, before anything is run.
+    run->SetSettings(record.settings);
     try {
       run->Execute(inputs.cell);
     } catch (...) {
@@ -104,7 +110,7 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
 
   if (files.points && record.values) {
     try {
-      std::string text = PointsCsv(points_);
+      std::string text = PointsCsv(points_, record.settings);
       if (*files.points == "-" && pointsText != nullptr) {
         *pointsText = std::move(text);
       } else {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/iv_point.h"
+#include "core/run_settings.h"
 #include "measure/run_record.h"
 #include "measure/study_set.h"
 
@@ -22,8 +23,10 @@ struct SetFiles {
 /// listing, a new figure tracking. One per thread; it keeps only buffers between sets.
 class SetMeasurement {
  public:
-  /// Texts are read with `separator` as the decimal separator.
-  explicit SetMeasurement(char separator) : separator_(separator) {}
+  /// Texts are read with `separator` as the decimal separator. Every set runs with
+  /// `settings`, its own n and T in place of theirs.
+  explicit SetMeasurement(char separator, const RunSettings& settings = {})
+      : separator_(separator), settings_(settings) {}
 
   /// Runs the set and tells `results` (when given) the result texts as the run makes them,
   /// before any file is saved. A points file is written once the figures are computed;
@@ -34,6 +37,7 @@ class SetMeasurement {
 
  private:
   char separator_;
+  RunSettings settings_;
   std::vector<IvPoint> points_;
 };
 

@@ -7,7 +7,7 @@ namespace {
 
 // The order is that of the window's fields, in which a run reads its texts: the first
 // text that is not a number is the one an error row names.
-constexpr std::array<StudyParameter, 5> kParameters{{
+constexpr std::array<StudyParameter, 7> kParameters{{
     {"S", "cm²", true, [](RunInputs& r, double v) { r.cell.S = v; },
      [](const RunInputs& r) { return r.cell.S; }},
     {"Jo", "A/cm²", true, [](RunInputs& r, double v) { r.cell.Jo = v; },
@@ -18,6 +18,10 @@ constexpr std::array<StudyParameter, 5> kParameters{{
      [](const RunInputs& r) { return r.cell.Rs; }},
     {"Rsh", "Ω", true, [](RunInputs& r, double v) { r.cell.Rsh = v; },
      [](const RunInputs& r) { return r.cell.Rsh; }},
+    {"n", "", false, [](RunInputs& r, double v) { r.constants.n = v; },
+     [](const RunInputs& r) { return r.constants.n; }, true},
+    {"T", "K", false, [](RunInputs& r, double v) { r.constants.T = v; },
+     [](const RunInputs& r) { return r.constants.T; }, true},
 }};
 
 }  // namespace

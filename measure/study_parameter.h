@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "core/cell_parameters.h"
+#include "core/model_constants.h"
 
 namespace solar {
 
 /// Everything one run of a study takes in as numbers.
 struct RunInputs {
   CellParameters cell;
+  ModelConstants constants;  ///< n and T may differ per set; the rest is the command's
 };
 
 struct StudyParameter {
@@ -20,6 +22,9 @@ struct StudyParameter {
   bool required;          ///< a table must have the column
   void (*set)(RunInputs& inputs, double value);
   double (*get)(const RunInputs& inputs);
+  /// A model setting rather than a cell parameter: written among the settings, and only
+  /// where the output names them.
+  bool setting = false;
 };
 
 /// Every parameter, in the order a run reads them and a row writes them.

@@ -95,7 +95,7 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
     _FPU_SETCW(control);
     KeptReport report;
     InstallMathErrorReport(&report);
-    SetMeasurement measurement(options.separator);
+    SetMeasurement measurement(options.separator, options.settings);
     StudySet set;
     for (;;) {
       {

@@ -20,6 +20,7 @@ struct StudyOptions {
   RecordFormat format = RecordFormat::Csv;
   RecordLayout layout;
   char separator = '.';                   ///< of the sets' number texts
+  RunSettings settings;                   ///< of every set, but for a set's own n and T
   std::optional<std::string> listingDir;  ///< one listing file per set there
   std::optional<std::string> pointsDir;   ///< one points file per set there
 };

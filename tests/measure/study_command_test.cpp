@@ -358,7 +358,7 @@ TEST_F(StudyCommandTest, ABadTableHeaderOrVaryIsAUsageError) {
       {"texts beside a table", With({"--table", "t.csv"}), "S,Jo,Jph,Rs,Rsh\n",
        "solar-iv-measure: --table takes its parameters from the table, not from 5 texts"},
       {"an unknown parameter to vary", With({"--vary", "Rx=1:2:3"}), "",
-       "solar-iv-measure: --vary 'Rx=1:2:3': unknown parameter 'Rx' (S, Jo, Jph, Rs, Rsh)"},
+       "solar-iv-measure: --vary 'Rx=1:2:3': unknown parameter 'Rx' (S, Jo, Jph, Rs, Rsh, n, T)"},
       {"a count that is no whole number", With({"--vary", "Rs=1:2:2.5"}), "",
        "solar-iv-measure: --vary 'Rs=1:2:2.5': COUNT must be a whole number from 1"},
       {"a comma in FROM: --vary reads numbers with '.'", With({"--vary", "Rs=1,5:2:3"}), "",
