@@ -52,6 +52,32 @@ bool IsAscii(char16_t c) {
   return c < 0x80;
 }
 
+/// Characters that Japanese input methods on Linux type where Windows ones type another:
+/// the wave dash where Windows has the full-width tilde, the minus sign where it has the
+/// full-width hyphen-minus, and so on. Code page 932 has no code of their own, and Windows'
+/// conversion writes them as the code of the character Windows would have typed; so does
+/// this one, instead of "?". Reading the bytes back gives Windows' characters, as on Windows.
+struct BestFit {
+  char16_t character;
+  const char* bytes;
+};
+constexpr BestFit kBestFits[] = {
+    {u'\u301C', "\x81\x60"},  // WAVE DASH as FULLWIDTH TILDE
+    {u'\u2016', "\x81\x61"},  // DOUBLE VERTICAL LINE as PARALLEL TO
+    {u'\u2212', "\x81\x7C"},  // MINUS SIGN as FULLWIDTH HYPHEN-MINUS
+    {u'\u00A2', "\x81\x91"},  // CENT SIGN as FULLWIDTH CENT SIGN
+    {u'\u00A3', "\x81\x92"},  // POUND SIGN as FULLWIDTH POUND SIGN
+    {u'\u00AC', "\x81\xCA"},  // NOT SIGN as FULLWIDTH NOT SIGN
+    {u'\u2014', "\x81\x5C"},  // EM DASH as HORIZONTAL BAR
+};
+
+const char* BestFitBytes(char16_t c) {
+  for (const BestFit& fit : kBestFits) {
+    if (fit.character == c) return fit.bytes;
+  }
+  return nullptr;
+}
+
 bool IsLoneSurrogate(QStringView text, qsizetype i) {
   const QChar c = text[i];
   if (c.isHighSurrogate()) return i + 1 == text.size() || !text[i + 1].isLowSurrogate();
@@ -76,9 +102,15 @@ std::string EncodeCodePage932(const QString& text) {
       // Not a character at all; a piece ending in one would leave ICU waiting for its pair.
       out += '?';
       ++j;
+    } else if (const char* bytes = BestFitBytes(view[i].unicode())) {
+      out += bytes;
+      ++j;
     } else {
       // A surrogate pair stays in one piece: neither half is ASCII.
-      while (j < view.size() && !IsAscii(view[j].unicode()) && !IsLoneSurrogate(view, j)) ++j;
+      while (j < view.size() && !IsAscii(view[j].unicode()) && !IsLoneSurrogate(view, j) &&
+             BestFitBytes(view[j].unicode()) == nullptr) {
+        ++j;
+      }
       AppendEncoded(encoder, view.sliced(i, j - i), out);
     }
     i = j;

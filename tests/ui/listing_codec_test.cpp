@@ -44,6 +44,38 @@ TEST(ListingCodec, EncodesCodePage932WithQuestionMarksAndCrLf) {
   }
 }
 
+// Linux input methods type these where Windows ones type code page 932 characters; Windows'
+// own conversion (WideCharToMultiByte, code page 932) writes each as that character's code.
+struct BestFitCase {
+  const char* why;
+  char16_t character;
+  std::string bytes;
+};
+
+const BestFitCase kBestFitCases[] = {
+    {"the wave dash is the full-width tilde", u'\u301C', "\x81\x60"},
+    {"the double vertical line is parallel-to", u'\u2016', "\x81\x61"},
+    {"the minus sign is the full-width hyphen-minus", u'\u2212', "\x81\x7C"},
+    {"the cent sign is the full-width cent sign", u'\u00A2', "\x81\x91"},
+    {"the pound sign is the full-width pound sign", u'\u00A3', "\x81\x92"},
+    {"the not sign is the full-width not sign", u'\u00AC', "\x81\xCA"},
+    {"the em dash is the horizontal bar", u'\u2014', "\x81\x5C"},
+};
+
+TEST(ListingCodec, WritesWhatLinuxInputMethodsTypeAsWindowsDoes) {
+  for (const BestFitCase& c : kBestFitCases) {
+    const QString alone(QChar(c.character));
+    EXPECT_EQ(EncodeListingText(alone), c.bytes) << c.why;
+    // Among ASCII, other double-byte characters and ones with no code at all.
+    EXPECT_EQ(EncodeListingText(QString::fromUtf16(u"a測") + alone + QChar(u'é') + alone + u'\n'),
+              "a\x91\xAA" + c.bytes + "?" + c.bytes + "\r\n")
+        << c.why;
+  }
+  // Read back, the bytes are Windows' characters, as Windows reads them.
+  EXPECT_EQ(DecodeListingText("\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA\x81\x5C"),
+            QString::fromUtf16(u"\uFF5E\u2225\uFF0D\uFFE0\uFFE1\uFFE2\u2015"));
+}
+
 // The memo and the file must agree byte for byte: what the program itself put into the
 // listing has to come back unchanged through the memo.
 TEST(ListingCodec, TheListingComesBackThroughTheMemoUnchanged) {
