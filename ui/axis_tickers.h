@@ -19,6 +19,11 @@ class PatternAxisTicker final : public QCPAxisTicker {
 
   void SetSeparators(QChar decimalSeparator, const QString& groupSeparator);
 
+  /// Whether the ticks start at the range's lower end (the set range) or stand at round
+  /// multiples of the step (a view the user moved, zoomed or fitted).
+  void SetFirstTickAtMinimum(bool atMinimum) { firstTickAtMinimum_ = atMinimum; }
+  bool FirstTickAtMinimum() const { return firstTickAtMinimum_; }
+
  protected:
   QString getTickLabel(double tick, const QLocale& locale, QChar formatChar,
                        int precision) override;

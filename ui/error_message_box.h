@@ -21,4 +21,15 @@ inline constexpr char kOutOfMemoryMessage[] = "メモリが足りません";  //
 /// std::bad_alloc, and what() for anything else.
 QString ErrorMessageOf(const std::exception& error);
 
+/// Does what a menu entry asks; an error it raises ends it and is shown in the error box, as
+/// a run's errors are. No exception may leave a slot: Qt's event dispatch cannot pass it on.
+template <typename Action>
+void ShowingErrors(Action&& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    ErrorMessageBox(ErrorMessageOf(error));
+  }
+}
+
 }  // namespace solar

@@ -1,15 +1,28 @@
 #include "ui/iv_chart.h"
 
+#include <QAction>
 #include <QBrush>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
 #include <QVector>
 #include <algorithm>
+#include <cmath>
 
+#include "core/cell_parameters.h"
 #include "core/sweep_constants.h"
+#include "measure/atomic_file.h"
 #include "ui/axis_tickers.h"
-#include "ui/marker_series.h"
+#include "ui/chart_image.h"
+#include "ui/error_message_box.h"
+#include "ui/run_legend.h"
+#include "ui/runs_csv.h"
+#include "ui/save_file_dialog.h"
 #include "ui/window_fonts.h"
 
 namespace solar {
@@ -20,6 +33,9 @@ constexpr const char* kCurrentPattern = "#,#####0.######";
 
 // Half the span the bottom axis shows around a single stored voltage.
 constexpr double kSingleVoltageHalfSpan = 1.0;  // [V]
+// Half the span a fitted left axis shows around a single current: a tenth of it, or this
+// for a current of zero.
+constexpr double kZeroCurrentHalfSpan = 0.001;  // [A]
 
 // Tick counts that give labels 0.001 A and 0.1 V apart for the set ranges, well clear of
 // each other at the chart's size.
@@ -33,13 +49,28 @@ constexpr int kMarkerPixels = 9;
 /// The marker drawn once, so that a redraw copies it per point. Drawing each square as a
 /// filled, outlined rectangle costs four times as much, which after a hundred runs is most
 /// of the repaint.
-QPixmap MarkerPixmap() {
+QPixmap MarkerPixmap(const QColor& fill) {
   QPixmap marker(kMarkerPixels, kMarkerPixels);
-  marker.fill(Qt::red);
+  marker.fill(fill);
   QPainter painter(&marker);
   painter.setPen(QPen(Qt::black, 0));  // cosmetic: exactly one pixel wide
   painter.drawRect(0, 0, kMarkerPixels - 1, kMarkerPixels - 1);
   return marker;
+}
+
+/// The range that shows lowest to highest on `pixels` pixels with the markers at each end
+/// drawn whole. With w pixels for the span s widened by p pixels at each end, one pixel is
+/// s' / w for the widened span s' = s + 2p·s'/w, so s' = s·w / (w − 2p).
+QCPRange Widened(double lowest, double highest, double pixels) {
+  const double pad = IvChart::kVoltageAxisWidening;
+  const double widened =
+      pixels > 2 * pad ? (highest - lowest) * pixels / (pixels - 2 * pad) : highest - lowest;
+  const double margin = (widened - (highest - lowest)) / 2;
+  return QCPRange(lowest - margin, highest + margin);
+}
+
+QString Text(const char* utf8) {
+  return QString::fromUtf8(utf8);
 }
 
 }  // namespace
@@ -54,6 +85,7 @@ IvChart::IvChart(QWidget* parent)
   createTitle();
   createAxes();
   createSeries();
+  createLegend();
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   connect(this, &QCustomPlot::mouseDoubleClick, this, &IvChart::ResetView);
   connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -106,14 +138,25 @@ void IvChart::createSeries() {
   series_ = new MarkerSeries(xAxis, yAxis);
   series_->setObjectName(QStringLiteral("Series1"));
   series_->setLineStyle(QCPGraph::lsNone);
-  series_->setScatterStyle(QCPScatterStyle(MarkerPixmap()));
+  series_->setScatterStyle(QCPScatterStyle(MarkerPixmap(Qt::red)));
   series_->setAntialiasedScatters(false);
   // QCustomPlot clips a series at its plot area: points outside the fixed current range
   // stay stored but are not seen.
 }
 
+// Hidden until runs are told apart. It stands at the top left, where the curves of the set
+// ranges leave room: they rise only at the right, towards the open-circuit voltage.
+void IvChart::createLegend() {
+  setAutoAddPlottableToLegend(false);
+  legend->setVisible(false);
+  legend->setFont(PixelFont(kGothicFace, 11));
+  legend->setBrush(QBrush(QColor(255, 255, 255, 230)));
+  axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+}
+
 void IvChart::AddPoint(double voltage, double current) {
   store_.Add(voltage, current);
+  runs_.Add(IvPoint{voltage, current});
 }
 
 void IvChart::FeedSeries() {
@@ -124,6 +167,127 @@ void IvChart::FeedSeries() {
   // Already in store order: the series must not sort again, since its own sort would not
   // keep equal voltages in the order they were added.
   series_->data()->set(seriesData, true);
+  if (coloursPerRun_) feedRunSeries();
+}
+
+// One series per run, drawn in the order of the runs, so that a later run lies on top as it
+// does in the red series. They share one scratch grid: a hundred grids of the plot area's
+// size would cost some 80 MB.
+void IvChart::feedRunSeries() {
+  const std::vector<StoredRun>& runs = runs_.Runs();
+  while (runSeries_.size() < runs.size()) {
+    auto* series = new MarkerSeries(xAxis, yAxis, markerScratch_);
+    series->setLineStyle(QCPGraph::lsNone);
+    series->setScatterStyle(QCPScatterStyle(MarkerPixmap(RunColour(runSeries_.size()))));
+    series->setAntialiasedScatters(false);
+    runSeries_.push_back(series);
+  }
+  legend->clearItems();
+  const std::size_t firstNamed = runs.size() > kLegendRuns ? runs.size() - kLegendRuns : 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::vector<IvPoint>& points = runs[i].points;
+    QVector<QCPGraphData> seriesData;
+    seriesData.reserve(static_cast<qsizetype>(points.size()));
+    for (const IvPoint& point : points) seriesData.append(QCPGraphData(point.V, point.I));
+    // A run's voltages rise from its starting point on; the series sorts only what does not.
+    const bool sorted = std::is_sorted(
+        points.begin(), points.end(), [](const IvPoint& a, const IvPoint& b) { return a.V < b.V; });
+    runSeries_[i]->data()->set(seriesData, sorted);
+    runSeries_[i]->setName(RunLegendText(runs[i], i));
+    if (i >= firstNamed) runSeries_[i]->addToLegend();
+  }
+}
+
+void IvChart::removeRunSeries() {
+  legend->clearItems();
+  for (MarkerSeries* series : runSeries_) removePlottable(series);
+  runSeries_.clear();
+}
+
+void IvChart::SetColoursPerRun(bool on) {
+  if (on == coloursPerRun_) return;
+  coloursPerRun_ = on;
+  if (!on) removeRunSeries();
+  series_->setVisible(!on);
+  legend->setVisible(on);
+  FeedSeries();
+  replot();
+}
+
+QMenu* IvChart::CreateContextMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->addAction(Text("画像を保存…"), this, &IvChart::SaveImage);
+  menu->addAction(Text("画像をコピー"), this, &IvChart::CopyImage);
+  menu->addAction(Text("データをCSVで保存…"), this, &IvChart::SaveCsv);
+  menu->addSeparator();
+  menu->addAction(Text("全体を表示"), this, &IvChart::ShowAll);
+  menu->addAction(Text("初期の範囲に戻す"), this, &IvChart::ResetView);
+  menu->addSeparator();
+  QAction* colours = menu->addAction(Text("実行ごとに色分け"));
+  colours->setCheckable(true);
+  colours->setChecked(coloursPerRun_);
+  connect(colours, &QAction::toggled, this, &IvChart::SetColoursPerRun);
+  return menu;
+}
+
+// popup, not exec: the entry's slot then runs from the window's own event loop, not from
+// inside the menu's.
+void IvChart::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = CreateContextMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
+void IvChart::SaveImage() {
+  const SaveFileChoice choice =
+      AskSaveFileName(window(), Text("画像を保存"), QStringLiteral("I-V.png"),
+                      ImageFilters().join(QStringLiteral(";;")));
+  if (choice.fileName.isEmpty()) return;
+  ShowingErrors([&] {
+    const ImageFormat format = ImageFormatFor(choice.fileName, choice.selectedFilter);
+    // Rendered whole before the file is touched, then saved as the listing is: a failure
+    // leaves the old file as it was.
+    const std::string bytes = RenderChart(*this, format, size(), devicePixelRatioF());
+    SaveFileAtomically(LocalFileName(WithSuffix(choice.fileName, SuffixOf(format))), bytes);
+  });
+}
+
+void IvChart::CopyImage() {
+  ShowingErrors([&] {
+    QGuiApplication::clipboard()->setImage(ChartImage(*this, size(), devicePixelRatioF()));
+  });
+}
+
+void IvChart::SaveCsv() {
+  const SaveFileChoice choice = AskSaveFileName(
+      window(), Text("データをCSVで保存"), QStringLiteral("I-V.csv"), Text("CSV ファイル (*.csv)"));
+  if (choice.fileName.isEmpty()) return;
+  ShowingErrors([&] {
+    const std::string bytes = RunsCsv(runs_.Runs());
+    SaveFileAtomically(LocalFileName(WithSuffix(choice.fileName, QStringLiteral("csv"))), bytes);
+  });
+}
+
+void IvChart::leaveSetRanges() {
+  followsSetRanges_ = false;
+  currentTicker_->SetFirstTickAtMinimum(false);
+}
+
+// The plot area's size depends on the labels of the ranges it shows, so the ranges are fitted
+// to the laid-out area again until it stays as it is.
+void IvChart::ShowAll() {
+  leaveSetRanges();
+  for (int pass = 0; pass < 4; ++pass) {
+    const QRect before = axisRect()->rect();
+    settingRanges_ = true;
+    xAxis->setRange(voltageFit());
+    yAxis->setRange(currentFit());
+    settingRanges_ = false;
+    QCustomPlot::updateLayout();
+    if (axisRect()->rect() == before) break;
+  }
+  replot();
 }
 
 void IvChart::SetSweepSpan(double start, double end) {
@@ -134,6 +298,7 @@ void IvChart::SetSweepSpan(double start, double end) {
 
 void IvChart::ResetView() {
   followsSetRanges_ = true;
+  currentTicker_->SetFirstTickAtMinimum(true);
   settingRanges_ = true;
   yAxis->setRange(kCurrentAxisMinimum, kCurrentAxisMaximum);
   settingRanges_ = false;
@@ -147,7 +312,7 @@ void IvChart::SetSeparators(QChar decimalSeparator, const QString& groupSeparato
 }
 
 void IvChart::onRangeChanged() {
-  if (!settingRanges_) followsSetRanges_ = false;
+  if (!settingRanges_) leaveSetRanges();
 }
 
 // The widening is given in pixels, so the voltage range can be set only once the layout
@@ -170,31 +335,47 @@ void IvChart::centreTitleOverPlotArea() {
 }
 
 bool IvChart::fitVoltageAxis() {
-  double lowest = emptyVoltageMinimum_;
-  double highest = emptyVoltageMaximum_;
-  QCPRange range(lowest, highest);
-  // Without stored points the span is the sweep's, and a sweep of a single voltage is
-  // shown as a single stored voltage is.
-  const bool stored = store_.VoltageSpan(lowest, highest);
-  if (std::isfinite(lowest) && std::isfinite(highest) && (stored || lowest == highest)) {
-    if (lowest == highest) {
-      range = QCPRange(lowest - kSingleVoltageHalfSpan, highest + kSingleVoltageHalfSpan);
-    } else {
-      // With w pixels for the span s widened by p pixels at each end, one pixel is
-      // s' / w volts for the widened span s' = s + 2p·s'/w, so s' = s·w / (w − 2p).
-      const double width = axisRect()->width();
-      const double pad = kVoltageAxisWidening;
-      const double widened =
-          width > 2 * pad ? (highest - lowest) * width / (width - 2 * pad) : highest - lowest;
-      const double margin = (widened - (highest - lowest)) / 2;
-      range = QCPRange(lowest - margin, highest + margin);
-    }
-  }
+  const QCPRange range = voltageFit();
   if (xAxis->range().lower == range.lower && xAxis->range().upper == range.upper) return false;
   settingRanges_ = true;
   xAxis->setRange(range);
   settingRanges_ = false;
   return true;
+}
+
+QCPRange IvChart::voltageFit() const {
+  double lowest = emptyVoltageMinimum_;
+  double highest = emptyVoltageMaximum_;
+  const QCPRange empty(lowest, highest);
+  // Without stored points the span is the sweep's, and a sweep of a single voltage is
+  // shown as a single stored voltage is.
+  const bool stored = store_.VoltageSpan(lowest, highest);
+  if (!std::isfinite(lowest) || !std::isfinite(highest) || !(stored || lowest == highest)) {
+    return empty;
+  }
+  if (lowest == highest) {
+    return QCPRange(lowest - kSingleVoltageHalfSpan, highest + kSingleVoltageHalfSpan);
+  }
+  return Widened(lowest, highest, axisRect()->width());
+}
+
+// Over the points that can be drawn: a point without a finite voltage and current has no
+// place in any view. Without any, the set range.
+QCPRange IvChart::currentFit() const {
+  bool found = false;
+  double lowest = 0, highest = 0;
+  for (const IvPoint& point : store_.Points()) {
+    if (!std::isfinite(point.V) || !std::isfinite(point.I)) continue;
+    lowest = found ? std::min(lowest, point.I) : point.I;
+    highest = found ? std::max(highest, point.I) : point.I;
+    found = true;
+  }
+  if (!found) return QCPRange(kCurrentAxisMinimum, kCurrentAxisMaximum);
+  if (lowest == highest) {
+    const double half = lowest == 0 ? kZeroCurrentHalfSpan : std::fabs(lowest) / 10;
+    return QCPRange(lowest - half, highest + half);
+  }
+  return Widened(lowest, highest, axisRect()->height());
 }
 
 }  // namespace solar

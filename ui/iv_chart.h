@@ -3,13 +3,21 @@
 #include <qcustomplot.h>
 
 #include <QSharedPointer>
+#include <memory>
+#include <vector>
 
 #include "measure/plot_sink.h"
+#include "ui/marker_series.h"
 #include "ui/point_store.h"
+#include "ui/stored_runs.h"
+
+class QContextMenuEvent;
+class QMenu;
 
 namespace solar {
 
 class PatternAxisTicker;
+struct CellParameters;
 
 /// The I-V chart: one point series of red squares, the voltage on the bottom axis and the
 /// current on the left one. It is the window's PlotSink: AddPoint only stores, and the
@@ -18,7 +26,9 @@ class PatternAxisTicker;
 /// The bottom axis spans the stored voltages, widened by 5 pixels at each end so that the
 /// outermost 9-pixel markers are drawn whole; the left axis is fixed from -0.01 A to
 /// 0.001 A. Dragging with the mouse moves the view and the wheel zooms it; a double-click
-/// returns to those ranges.
+/// returns to those ranges. A right click opens the chart's menu: save or copy the picture,
+/// save the runs as CSV, fit the view to the points, return to the set ranges, and draw
+/// each run in a colour of its own.
 class IvChart final : public QCustomPlot, public PlotSink {
   Q_OBJECT
 
@@ -30,8 +40,20 @@ class IvChart final : public QCustomPlot, public PlotSink {
 
   explicit IvChart(QWidget* parent = nullptr);
 
+  /// Most runs the legend names: the latest ones, so that it never covers the plot area.
+  static constexpr std::size_t kLegendRuns = 10;
+
   /// Stores one point (voltage [V] as x, current [A] as y); draws nothing.
   void AddPoint(double voltage, double current) override;
+
+  /// Around each press's run: the points plotted in between are one run, computed from the
+  /// parameters FinishRun is given.
+  void StartRun() { runs_.StartRun(); }
+  void FinishRun(const CellParameters& parameters) { runs_.FinishRun(parameters); }
+  const StoredRuns& Runs() const { return runs_; }
+
+  /// The chart's context menu, owned by `parent`.
+  QMenu* CreateContextMenu(QWidget* parent);
 
   /// Hands the stored points to the series and redraws the chart once.
   void ShowStoredPoints() {
@@ -46,9 +68,6 @@ class IvChart final : public QCustomPlot, public PlotSink {
   /// no point is stored; −0.2 V to 1.0 V until set.
   void SetSweepSpan(double start, double end);
 
-  /// Returns from a view the user dragged or zoomed to the set ranges.
-  void ResetView();
-
   /// The separators of the axis labels; the chart redraws with them.
   void SetSeparators(QChar decimalSeparator, const QString& groupSeparator);
 
@@ -56,19 +75,51 @@ class IvChart final : public QCustomPlot, public PlotSink {
   QCPGraph* Series() const { return series_; }
   QCPTextElement* Title() const { return title_; }
 
+  /// Whether each run is drawn in its own colour, with a legend.
+  bool ColoursPerRun() const { return coloursPerRun_; }
+
+ public slots:
+  /// Returns from a view the user dragged, zoomed or fitted to the set ranges.
+  void ResetView();
+
+  /// Fits both axes to the stored points, widened by kVoltageAxisWidening pixels at each
+  /// end so that every marker is drawn whole; the current axis is labelled at round values.
+  void ShowAll();
+
+  /// Asks for a file and saves the chart as PNG, SVG or PDF at its size on screen.
+  void SaveImage();
+  /// Puts the chart's picture on the clipboard.
+  void CopyImage();
+  /// Asks for a file and saves every stored run as CSV (RunsCsv).
+  void SaveCsv();
+  /// Draws each run in a colour of its own, with a legend of their parameters; off, every
+  /// point is the red marker again.
+  void SetColoursPerRun(bool on);
+
  protected:
   void updateLayout() override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void createTitle();
   void createAxes();
   void createSeries();
+  void createLegend();
   void onRangeChanged();
   bool fitVoltageAxis();
+  QCPRange voltageFit() const;
+  QCPRange currentFit() const;
+  void leaveSetRanges();
   void centreTitleOverPlotArea();
+  void feedRunSeries();
+  void removeRunSeries();
 
   PointStore store_;
+  StoredRuns runs_;
   QCPGraph* series_ = nullptr;
+  std::shared_ptr<MarkerSeries::Scratch> markerScratch_ = std::make_shared<MarkerSeries::Scratch>();
+  std::vector<MarkerSeries*> runSeries_;  ///< one per run while coloursPerRun_; owned by the plot
+  bool coloursPerRun_ = false;
   QCPTextElement* title_ = nullptr;
   QSharedPointer<PatternAxisTicker> voltageTicker_;
   QSharedPointer<PatternAxisTicker> currentTicker_;

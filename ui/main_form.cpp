@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -226,6 +227,23 @@ void TForm1::createMemo() {
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   // Tab moves on to the next control, as in every other field of the window.
   Memo1->setTabChangesFocus(true);
+  Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::showMemoMenu);
+}
+
+QMenu* TForm1::CreateMemoMenu(QWidget* parent) {
+  QMenu* menu = Memo1->createStandardContextMenu();
+  menu->setParent(parent, menu->windowFlags());
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("データをCSVで保存…"), Chart1, &IvChart::SaveCsv);
+  return menu;
+}
+
+// The position is the memo's viewport's, as for every scroll area.
+void TForm1::showMemoMenu(const QPoint& position) {
+  QMenu* menu = CreateMemoMenu(Memo1);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(Memo1->viewport()->mapToGlobal(position));
 }
 
 void TForm1::setTabOrder() {
@@ -262,10 +280,14 @@ void TForm1::Button1Click() {
   const Clock::time_point start = Clock::now();
   try {
     listingMemo_->TakeUserEdits();
+    Chart1->StartRun();
     run_->Execute(Utf8(Edit1), Utf8(Edit2), Utf8(Edit3), Utf8(Edit4), Utf8(Edit5));
   } catch (const std::exception& error) {
     failure = ErrorMessageOf(error);
   }
+  // Every parameter is read before the first point is plotted, so a run that plotted any
+  // has all five.
+  Chart1->FinishRun(run_->Parameters());
   const Clock::time_point ran = Clock::now();
   Clock::time_point shown = ran, fed = ran;
   try {

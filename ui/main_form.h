@@ -10,7 +10,9 @@
 class QCPGraph;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
+class QPoint;
 class QPushButton;
 
 namespace solar {
@@ -51,6 +53,10 @@ class TForm1 final : public QWidget {
   };
   const PressTimings& LastPressTimings() const { return pressTimings_; }
 
+  /// The memo's context menu: the text editor's own entries, then saving the runs as CSV.
+  /// Owned by `parent`.
+  QMenu* CreateMemoMenu(QWidget* parent);
+
   // The controls, in the order the window declares them. Owned by the window.
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
   IvChart* Chart1 = nullptr;
@@ -78,6 +84,9 @@ class TForm1 final : public QWidget {
   /// voltage span follow them. Settings that break their rule are shown in the error box
   /// and change nothing.
   void ApplySettings(const solar::RunSettings& settings);
+
+ private slots:
+  void showMemoMenu(const QPoint& position);
 
  protected:
   void changeEvent(QEvent* event) override;

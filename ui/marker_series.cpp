@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace solar {
 
-MarkerSeries::MarkerSeries(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {
+MarkerSeries::MarkerSeries(QCPAxis* keyAxis, QCPAxis* valueAxis, std::shared_ptr<Scratch> scratch)
+    : QCPGraph(keyAxis, valueAxis),
+      scratch_(scratch ? std::move(scratch) : std::make_shared<Scratch>()) {
   setAdaptiveSampling(false);
 }
 
@@ -38,9 +41,12 @@ void MarkerSeries::getOptimizedScatterData(QVector<QCPGraphData>* scatterData,
   const int rows = area.height() + h - 1;
   if (columns <= 0 || rows <= 0) return;
   const auto cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-  if (claimed_.size() != cells || ++draw_ == 0) {
-    claimed_.assign(cells, 0);
-    draw_ = 1;
+  std::vector<std::uint32_t>& claimed = scratch_->claimed;
+  std::uint32_t& draw = scratch_->draw;
+  std::vector<QCPGraphDataContainer::const_iterator>& kept = scratch_->kept;
+  if (claimed.size() != cells || ++draw == 0) {
+    claimed.assign(cells, 0);
+    draw = 1;
   }
 
   const double a = key->pixelToCoord(area.left() - w);
@@ -49,7 +55,7 @@ void MarkerSeries::getOptimizedScatterData(QVector<QCPGraphData>* scatterData,
   const auto last = mDataContainer->findEnd(std::max(a, b), false);
 
   // Last point first: a position already claimed is covered by a marker drawn later.
-  kept_.clear();
+  kept.clear();
   const QCPGraphData* after = nullptr;  // the point after `it` in store order
   for (auto it = last; it != first; after = &*it) {
     --it;
@@ -66,12 +72,12 @@ void MarkerSeries::getOptimizedScatterData(QVector<QCPGraphData>* scatterData,
     const std::size_t cell =
         static_cast<std::size_t>(corner.y() - top) * static_cast<std::size_t>(columns) +
         static_cast<std::size_t>(corner.x() - left);
-    if (claimed_[cell] == draw_) continue;
-    claimed_[cell] = draw_;
-    kept_.push_back(it);
+    if (claimed[cell] == draw) continue;
+    claimed[cell] = draw;
+    kept.push_back(it);
   }
-  scatterData->reserve(static_cast<qsizetype>(kept_.size()));
-  for (auto it = kept_.crbegin(); it != kept_.crend(); ++it) scatterData->append(**it);
+  scatterData->reserve(static_cast<qsizetype>(kept.size()));
+  for (auto it = kept.crbegin(); it != kept.crend(); ++it) scatterData->append(**it);
 }
 
 // The marker's top-left pixel: its centre less half its size, rounded half up; a centre that

@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace solar {
@@ -19,7 +20,18 @@ namespace solar {
 /// are drawn.
 class MarkerSeries final : public QCPGraph {
  public:
-  MarkerSeries(QCPAxis* keyAxis, QCPAxis* valueAxis);
+  /// What a draw works in. Series drawn one after another may share one, so that a chart of
+  /// many series keeps a single grid of the plot area's size.
+  struct Scratch {
+    // Per pixel position of the area a draw covers, the draw that last claimed it; stamping
+    // with a new number per draw saves clearing the grid.
+    std::vector<std::uint32_t> claimed;
+    std::uint32_t draw = 0;
+    std::vector<QCPGraphDataContainer::const_iterator> kept;  // last first
+  };
+
+  /// Without a scratch, the series gets one of its own.
+  MarkerSeries(QCPAxis* keyAxis, QCPAxis* valueAxis, std::shared_ptr<Scratch> scratch = nullptr);
 
  protected:
   void getOptimizedScatterData(QVector<QCPGraphData>* scatterData,
@@ -29,11 +41,7 @@ class MarkerSeries final : public QCPGraph {
                        const QCPScatterStyle& style) const override;
 
  private:
-  // Per pixel position of the area a draw covers, the draw that last claimed it; stamping
-  // with a new number per draw saves clearing the grid.
-  mutable std::vector<std::uint32_t> claimed_;
-  mutable std::uint32_t draw_ = 0;
-  mutable std::vector<QCPGraphDataContainer::const_iterator> kept_;  // last first
+  std::shared_ptr<Scratch> scratch_;
 
   static QPoint Corner(const QPointF& centre, int w, int h);
 };
