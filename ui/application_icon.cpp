@@ -1,5 +1,6 @@
 #include "ui/application_icon.h"
 
+#include <QImage>
 #include <QPixmap>
 
 namespace solar {
@@ -52,6 +53,10 @@ const char* const kIconXpm[] = {
 
 QIcon ApplicationIcon() {
   return QIcon(QPixmap(kIconXpm));
+}
+
+QImage ApplicationIconImage() {
+  return QImage(kIconXpm);
 }
 
 }  // namespace solar

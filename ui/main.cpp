@@ -1,14 +1,21 @@
 // The program's entry routine: the window and its event loop under one error guard.
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <exception>
 
 #include "ui/application_icon.h"
+#include "ui/command_line.h"
 #include "ui/error_message_box.h"
 #include "ui/main_form.h"
 
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);  // the program has no options of its own
+  if (solar::AsksForHelpOrVersion(argc, argv)) {
+    const QCoreApplication application(argc, argv);
+    solar::ProcessCommandLine(application);  // prints the text and ends the program
+  }
+  QApplication application(argc, argv);
+  solar::ProcessCommandLine(application);
   QApplication::setWindowIcon(solar::ApplicationIcon());
   try {
     solar::TForm1 form;
