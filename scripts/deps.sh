@@ -7,10 +7,12 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  qt6-base-dev libqcustomplot-dev
+  qt6-base-dev qt6-svg-dev libqcustomplot-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
   libcli11-dev nlohmann-json3-dev
+  poppler-utils
+  help2man dpkg-dev desktop-file-utils appstream
 )
 # A script that needs more (scripts/plot_study.sh: gnuplot-nox) names it as an argument.
 packages+=("$@")

@@ -1,0 +1,22 @@
+# `cpack -G DEB` in the build directory makes a Debian package of what `cmake --install`
+# installs. Its dependencies are the libraries the programs link, found by dpkg-shlibdeps
+# (Debian's dpkg-dev).
+set(CPACK_PACKAGE_NAME solar-iv)
+set(CPACK_PACKAGE_VENDOR "solar-iv developers")
+set(CPACK_PACKAGE_CONTACT "solar-iv developers <solar-iv@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Simulate the I-V characteristic of an illuminated solar cell")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "solar-iv computes the current-voltage characteristic of an illuminated solar cell with\n"
+  "the single-diode model, lists and plots every point, and derives the short-circuit\n"
+  "current, open-circuit voltage, maximum power, fill factor, efficiency and differential\n"
+  "resistances, in x87 extended precision. It comes with a window (solar-iv) and a batch\n"
+  "command (solar-iv-measure).")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY solar-iv)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's fonts: the IPA faces stand in for the ones the window was designed with.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, fonts-ipafont-mincho")
+include(CPack)

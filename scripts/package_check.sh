@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build directory, installs it with apt-get, runs both
+# installed programs from PATH (the window's smoke test on a virtual X display) and checks
+# the installed desktop entry and metainfo; the package is removed again at the end.
+#
+#   bash scripts/package_check.sh [BUILD_DIRECTORY]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build=$(realpath "${1:-$root/build}")
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
+rm -f "$build"/solar-iv_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/solar-iv_*.deb)
+# --reinstall: a package of the same version left from an earlier check is replaced too.
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --reinstall "$deb" >/dev/null
+work=$(mktemp -d)
+trap 'DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq solar-iv >/dev/null; rm -rf "$work"' EXIT
+
+fail() {
+  echo "package check: $*" >&2
+  exit 1
+}
+
+[ "$(command -v solar-iv)" = /usr/bin/solar-iv ] || fail "solar-iv is not on PATH"
+[ "$(command -v solar-iv-measure)" = /usr/bin/solar-iv-measure ] || fail "no solar-iv-measure"
+version=$(solar-iv --version)
+[[ "$version" == "solar-iv "[0-9]* ]] || fail "solar-iv --version said: $version"
+(cd "$work" && solar-iv-measure 0.5 1E-12 0.01 10 50000 >/dev/null) ||
+  fail "the installed batch command failed"
+lines=$(wc -l <"$work/Memo.txt")
+[ "$lines" -eq 1201 ] || fail "the batch command's Memo.txt has $lines lines"
+
+desktop-file-validate /usr/share/applications/solar-iv.desktop
+appstreamcli validate --no-net /usr/share/metainfo/io.github.solar_iv.solar_iv.metainfo.xml >/dev/null
+for size in 32x32 64x64 128x128 256x256; do
+  [ -s "/usr/share/icons/hicolor/$size/apps/solar-iv.png" ] || fail "no $size icon"
+done
+[ -s /usr/share/icons/hicolor/scalable/apps/solar-iv.svg ] || fail "no scalable icon"
+for page in solar-iv solar-iv-measure; do
+  [ -s "/usr/share/man/man1/$page.1.gz" ] || fail "no manual page of $page"
+done
+
+bash "$root/tests/ui/xvfb_smoke.sh" /usr/bin/solar-iv "$build/tests/ui/close_window"
+echo "package check: $(basename "$deb") installs, and its programs run"
