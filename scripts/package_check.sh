@@ -25,8 +25,10 @@ fail() {
 
 [ "$(command -v solar-iv)" = /usr/bin/solar-iv ] || fail "solar-iv is not on PATH"
 [ "$(command -v solar-iv-measure)" = /usr/bin/solar-iv-measure ] || fail "no solar-iv-measure"
-version=$(solar-iv --version)
-[[ "$version" == "solar-iv "[0-9]* ]] || fail "solar-iv --version said: $version"
+for program in solar-iv solar-iv-measure; do
+  version=$("$program" --version)
+  [[ "$version" == "$program "[0-9]* ]] || fail "$program --version said: $version"
+done
 (cd "$work" && solar-iv-measure 0.5 1E-12 0.01 10 50000 >/dev/null) ||
   fail "the installed batch command failed"
 lines=$(wc -l <"$work/Memo.txt")
