@@ -26,11 +26,12 @@ double CellModel::ModelCurrent(double V, double I) const {
   return e.current;
 }
 
-ModelEvaluation CellModel::Evaluate(double V, double I) const noexcept {
+ModelTerms CellModel::Terms(double V, double I) const noexcept {
   using X = Extended;
   const CellParameters& p = parameters_;
   const ModelConstants& c = constants_;
-  ModelEvaluation e;
+  ModelTerms terms;
+  ModelEvaluation& e = terms.evaluation;
 
   const X u = X{V} - X{I} * p.Rs;
   // Four operations in this order; the quotient q/(n·k·T) is deliberately not folded, as
@@ -42,18 +43,19 @@ ModelEvaluation CellModel::Evaluate(double V, double I) const noexcept {
   // A NaN needs an infinite parameter (∞ × 0 in I·Rs), which no typed text gives.
   if (std::isnan(xd)) {
     e.fault = Fault::InvalidOp;
-    return e;
+    return terms;
   }
   if (std::isinf(xd)) {
     e.fault = Fault::Overflow;
-    return e;
+    return terms;
   }
 
+  terms.x = xd;
   const X g = LimitedExp(xd, e.expOverflow);
 
   if (std::isinf(g) && Io_ == 0) {  // ∞ × 0
     e.fault = Fault::InvalidOp;
-    return e;
+    return terms;
   }
   // g·Io − Io, multiplication first; Io·(g − 1) would round differently.
   X a = g * Io_;
@@ -63,12 +65,15 @@ ModelEvaluation CellModel::Evaluate(double V, double I) const noexcept {
   const X us = X{V} - X{I} * p.Rs;
   if (p.Rsh == 0) {
     e.fault = us == 0 ? Fault::InvalidOp : Fault::ZeroDivide;
-    return e;
+    return terms;
   }
   const X s = us / p.Rsh;
   const X t = a + s;
   const X ph = X{p.Jph} * p.S;  // photocurrent [A]
   const X m = t - ph;
+  terms.diode = a;
+  terms.shunt = s;
+  terms.summed = m;
 
   e.current = static_cast<double>(m);
   // As above, only infinite parameters make ∞ − ∞ or ∞ × 0 here.
@@ -76,7 +81,7 @@ ModelEvaluation CellModel::Evaluate(double V, double I) const noexcept {
     e.fault = Fault::InvalidOp;
   else if (std::isinf(e.current) && !std::isinf(m))
     e.fault = Fault::Overflow;
-  return e;
+  return terms;
 }
 
 }  // namespace solar

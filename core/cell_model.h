@@ -3,6 +3,7 @@
 #include "core/cell_parameters.h"
 #include "core/model_constants.h"
 #include "core/model_evaluation.h"
+#include "core/model_terms.h"
 
 namespace solar {
 
@@ -25,7 +26,10 @@ class CellModel {
   double ModelCurrent(double V, double I) const;
 
   /// The same evaluation, bit for bit, without showing the report or raising the fault.
-  ModelEvaluation Evaluate(double V, double I) const noexcept;
+  ModelEvaluation Evaluate(double V, double I) const noexcept { return Terms(V, I).evaluation; }
+
+  /// The same evaluation with the terms it summed.
+  ModelTerms Terms(double V, double I) const noexcept;
 
  private:
   CellParameters parameters_;

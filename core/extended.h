@@ -15,6 +15,13 @@ namespace solar {
 
 using Extended = long double;
 
+/// A double as an extended value; exact, since every double is one. Every double that
+/// enters extended arithmetic is spelled out with it, so that each promotion can be seen
+/// to be meant (and clang's -Wdouble-promotion finds any that is not).
+constexpr Extended Widen(double x) {
+  return static_cast<Extended>(x);
+}
+
 /// Rounds an extended value to the double that stores it. Raises EOverflow when a finite
 /// value lies beyond the range of a double; an infinity is stored as it is.
 double StoreDouble(Extended value);

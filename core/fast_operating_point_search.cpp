@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/enclosing_operating_point_search.h"
 #include "core/extended.h"
 #include "core/fault.h"
 #include "core/math_error_report.h"
@@ -75,6 +76,7 @@ class FastSearch {
         maxSteps_(maxSteps) {}
 
   SearchResult Run();
+  std::uint64_t Evaluations() const { return evaluations_; }
 
  private:
   Probe At(std::uint64_t k, double trial);
@@ -246,24 +248,44 @@ SearchResult FastSearch::Finish(const Probe& last, std::uint64_t earlierReports)
   return {last.trial, f, evaluations_};
 }
 
-// Where the argument above holds; NaN and infinite values could break it.
-bool FastSearchApplies(const CellModel& model, double V, double trial) {
+// Where the argument above holds.
+bool ResidualNeverRises(const CellModel& model) {
   const CellParameters& p = model.Parameters();
-  const double Io = model.Io();
-  const bool finite = std::isfinite(V) && std::isfinite(trial) && std::isfinite(p.S) &&
-                      std::isfinite(p.Jph) && std::isfinite(p.Rs) && std::isfinite(p.Rsh) &&
-                      std::isfinite(Io);
-  return finite && p.Rs >= 0 && p.Rsh > 0 && Io >= 0;
+  return p.Rs >= 0 && p.Rsh > 0 && model.Io() >= 0;
+}
+
+// NaN and infinite values could break either search's argument.
+bool AllFinite(const CellModel& model, double V, double trial) {
+  const CellParameters& p = model.Parameters();
+  return std::isfinite(V) && std::isfinite(trial) && std::isfinite(p.S) && std::isfinite(p.Jph) &&
+         std::isfinite(p.Rs) && std::isfinite(p.Rsh) && std::isfinite(model.Io());
 }
 
 }  // namespace
 
 SearchResult FastOperatingPointSearch(const CellModel& model, double V, double trial,
-                                      SearchDirection direction, unsigned long long maxSteps) {
-  if (!FastSearchApplies(model, V, trial)) {
-    return OperatingPointSearch(model, V, trial, direction, maxSteps);
+                                      SearchDirection direction, unsigned long long maxSteps,
+                                      std::uint64_t* evaluationsMade) {
+  std::uint64_t ignored = 0;
+  std::uint64_t& made = evaluationsMade != nullptr ? *evaluationsMade : ignored;
+  if (!AllFinite(model, V, trial)) {
+    const SearchResult r = OperatingPointSearch(model, V, trial, direction, maxSteps);
+    made += r.evaluations;
+    return r;
   }
-  return FastSearch(model, V, trial, direction, maxSteps).Run();
+  // Probing a few steps is cheaper than enclosing ranges, where it holds.
+  if (!ResidualNeverRises(model)) {
+    return EnclosingOperatingPointSearch(model, V, trial, direction, maxSteps, &made);
+  }
+  FastSearch search(model, V, trial, direction, maxSteps);
+  try {
+    const SearchResult r = search.Run();
+    made += r.evaluations;
+    return r;
+  } catch (...) {
+    made += search.Evaluations();
+    throw;
+  }
 }
 
 }  // namespace solar

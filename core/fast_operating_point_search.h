@@ -1,18 +1,22 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/operating_point_search.h"
 #include "core/sweep_constants.h"
 
 namespace solar {
 
 /// Returns exactly what OperatingPointSearch returns (trial, current, errors and math-error
-/// reports), with far fewer model evaluations where the model current cannot rise with the
-/// trial current; elsewhere it is the stepping search. `evaluations` counts the evaluations
-/// this search made, not those the stepping search would have made.
-///
-/// It applies where Rs ≥ 0, Rsh > 0 and Io ≥ 0, with finite parameters, V [V] and trial [A].
+/// reports) with far fewer model evaluations: by probing a few steps where the model current
+/// cannot rise with the trial current (Rs ≥ 0, Rsh > 0, Io ≥ 0), by enclosing ranges of steps
+/// for every other finite parameter set (EnclosingOperatingPointSearch). Only infinite
+/// parameters, V [V] or trial [A] are left to the stepping search. `evaluations` counts the
+/// evaluations this search made, not those the stepping search would have made; when
+/// `evaluationsMade` is given, the count is added to it also when the search raises.
 SearchResult FastOperatingPointSearch(const CellModel& model, double V, double trial,
                                       SearchDirection direction,
-                                      unsigned long long maxSteps = kMaxStepsPerSearch);
+                                      unsigned long long maxSteps = kMaxStepsPerSearch,
+                                      std::uint64_t* evaluationsMade = nullptr);
 
 }  // namespace solar

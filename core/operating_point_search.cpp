@@ -3,18 +3,11 @@
 #include <cmath>
 
 #include "core/extended.h"
+#include "core/give_up_rule.h"
 #include "core/no_operating_point.h"
 #include "core/sweep_constants.h"
 
 namespace solar {
-namespace {
-
-// Below this magnitude [A] the rounding of the model current, of the trial current and of
-// the terms the model sums stays under 2^-32 A, some forty times less than the 5e-9 A by
-// which one step moves the residual when Rsh ≤ −2·Rs.
-constexpr double kRoundingSafeMagnitude = 1 << 20;
-
-}  // namespace
 
 // The residual r = f − trial of the model's equation changes per step by about
 // (1 + Rs·G)·1e-8 A, with G = Io·q/(n·k·T)·exp(x) + 1/Rsh the junction's conductance.
@@ -34,21 +27,13 @@ SearchResult OperatingPointSearch(const CellModel& model, double V, double trial
                                   SearchDirection direction, unsigned long long maxSteps) {
   using X = Extended;
   const CellParameters& p = model.Parameters();
-  const bool monotone = ResidualIsMonotone(p, model.Io());
-  const bool exactlyMonotone = monotone && (p.Rsh > 0 || p.Rs == 0);
+  const GiveUp rule = GiveUpRuleOf(model);
   const X step = direction == SearchDirection::Up ? X{kCurrentStep} : -X{kCurrentStep};
 
   // On the far side of the band, with the residual moving away from it at every step.
-  // With Rsh < 0 that needs small roundings: of f and the trial current, and of the shunt
-  // term and the photocurrent, since large terms cancelling in the sum would round by more
-  // than a step (the diode term is then bounded by the three).
-  const bool smallPhotocurrent = std::fabs(X{p.Jph} * p.S) < kRoundingSafeMagnitude;
   const auto beyondReach = [&](double f, bool above) {
-    if (!monotone || above != (direction == SearchDirection::Down)) return false;
-    if (exactlyMonotone) return true;
-    const X shunt = (X{V} - X{trial} * p.Rs) / p.Rsh;
-    return smallPhotocurrent && std::fabs(f) < kRoundingSafeMagnitude &&
-           std::fabs(trial) < kRoundingSafeMagnitude && std::fabs(shunt) < kRoundingSafeMagnitude;
+    if (rule == GiveUp::Never || above != (direction == SearchDirection::Down)) return false;
+    return GivesUpOnFarSide(rule, f, trial, (Widen(V) - Widen(trial) * Widen(p.Rs)) / Widen(p.Rsh));
   };
 
   SearchResult result;

@@ -3,11 +3,10 @@
 #include <cstdint>
 
 #include "core/cell_model.h"
+#include "core/search_direction.h"
 #include "core/sweep_constants.h"
 
 namespace solar {
-
-enum class SearchDirection { Down, Up };
 
 struct SearchResult {
   double trial = 0;               ///< accepted trial current [A]

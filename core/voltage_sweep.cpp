@@ -12,10 +12,13 @@ void VoltageSweep::Run(const CellModel& model, SweepSink& sink, const SweepRange
   evaluations_ = 0;
 
   const auto search = [&](SearchDirection direction) {
-    const SearchResult r = method_ == SearchMethod::Fast
-                               ? FastOperatingPointSearch(model, V_, trial_, direction)
-                               : OperatingPointSearch(model, V_, trial_, direction);
-    evaluations_ += r.evaluations;
+    SearchResult r;
+    if (method_ == SearchMethod::Fast) {
+      r = FastOperatingPointSearch(model, V_, trial_, direction, maxSteps_, &evaluations_);
+    } else {
+      r = OperatingPointSearch(model, V_, trial_, direction, maxSteps_);
+      evaluations_ += r.evaluations;
+    }
     trial_ = r.trial;
     current_ = r.current;
   };

@@ -89,8 +89,9 @@ struct SweepResult {
   bool complete = false;
 };
 
-SweepResult Sweep(SearchMethod method, const CellParameters& p, Recorder& recorder) {
-  VoltageSweep sweep(method);
+SweepResult Sweep(SearchMethod method, const CellParameters& p, Recorder& recorder,
+                  std::uint64_t maxSteps = kMaxStepsPerSearch) {
+  VoltageSweep sweep(method, maxSteps);
   recorder.Catch([&] { sweep.Run(CellModel(p), recorder); });
   return {sweep.Evaluations(), recorder.errorKind.empty()};
 }
@@ -147,13 +148,14 @@ TEST(FastSearch, SweepsShowWhatTheSteppingSearchShowsBitForBit) {
 // What one search shows and returns.
 struct Outcome final : Recorder {
   SearchResult result;
+  std::uint64_t made = 0;  // evaluations of the fast search, also when it raised
 };
 
 void Search(SearchMethod method, const CellModel& model, double V, double trial,
             SearchDirection direction, unsigned long long maxSteps, Outcome& out) {
   out.Catch([&] {
     out.result = method == SearchMethod::Fast
-                     ? FastOperatingPointSearch(model, V, trial, direction, maxSteps)
+                     ? FastOperatingPointSearch(model, V, trial, direction, maxSteps, &out.made)
                      : OperatingPointSearch(model, V, trial, direction, maxSteps);
   });
 }
@@ -205,6 +207,53 @@ TEST(FastSearch, EverySearchOfSeededRandomSmallCellsMatches) {
     SCOPED_TRACE(testing::Message() << "S " << p.S << " Jo " << p.Jo << " Jph " << p.Jph << " Rs "
                                     << p.Rs << " Rsh " << p.Rsh);
     ASSERT_NO_FATAL_FAILURE(ExpectSearchesMatch(p, 1 << 15));
+  }
+}
+
+// A bound of 2^16 steps keeps the stepping reference quick for cells that run away; both
+// searches and the sweep take it as a parameter.
+constexpr std::uint64_t kSmallBound = 1 << 16;
+
+TEST(FastSearch, SeededRandomCellsOfEverySignCombinationMatch) {
+  std::mt19937_64 random(20261216);
+  const auto logUniform = [&](double lo, double hi) {
+    return std::exp(std::uniform_real_distribution<double>(std::log(lo), std::log(hi))(random));
+  };
+  // Bit i of the combination makes the i-th of S, Jo, Jph, Rs, Rsh negative. The last rows
+  // put Rsh where the shunt term cancels all (−Rs), half (−2·Rs) or more than the step of the
+  // trial current (between −2·Rs and 0).
+  struct Shunt {
+    double timesRs;  // Rsh = timesRs·Rs, or drawn when 0
+    const char* what;
+  };
+  const Shunt shunts[] = {
+      {0, "drawn"}, {-1, "Rsh = -Rs"}, {-2, "Rsh = -2 Rs"}, {-1.5, "-2 Rs < Rsh < 0"}};
+  int cells = 0;
+  for (const Shunt& shunt : shunts) {
+    for (unsigned signs = 0; signs < 32; ++signs) {
+      if (shunt.timesRs != 0 && (signs & 24u) != 0) continue;  // Rs, Rsh of their own signs
+      for (int draw = 0; draw < (shunt.timesRs == 0 ? 4 : 2); ++draw) {
+        const auto sign = [&](unsigned bit) { return (signs >> bit & 1u) != 0 ? -1.0 : 1.0; };
+        CellParameters p;
+        p.S = sign(0) * logUniform(0.01, 1);
+        p.Jo = sign(1) * logUniform(1e-18, 1e-9);
+        p.Jph = sign(2) * logUniform(1e-6, 1e-4);
+        p.Rs = sign(3) * logUniform(0.1, 1e5);
+        p.Rsh = shunt.timesRs != 0 ? shunt.timesRs * p.Rs : sign(4) * logUniform(2000, 1e6);
+        SCOPED_TRACE(testing::Message() << shunt.what << ": S " << p.S << " Jo " << p.Jo << " Jph "
+                                        << p.Jph << " Rs " << p.Rs << " Rsh " << p.Rsh);
+        Recorder stepping;
+        Sweep(SearchMethod::Stepping, p, stepping, kSmallBound);
+        Recorder fast;
+        Sweep(SearchMethod::Fast, p, fast, kSmallBound);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameShown(fast, stepping));
+        // Every fourth cell also search by search, so that the accepted trial currents are
+        // compared as well.
+        if (++cells % 4 == 0) {
+          ASSERT_NO_FATAL_FAILURE(ExpectSearchesMatch(p, kSmallBound));
+        }
+      }
+    }
   }
 }
 
@@ -297,6 +346,93 @@ TEST(FastSearch, SingleSearchesShowWhatTheSteppingSearchShows) {
     Outcome fast;
     Search(SearchMethod::Fast, model, c.V, c.trial, c.direction, kMaxStepsPerSearch, fast);
     ExpectSameOutcome(fast, stepping);
+  }
+}
+
+TEST(FastSearch, SearchesAtTheEdgesOfEveryDomainMatchUnderASmallBound) {
+  const SearchCase cases[] = {
+      {{0.5, 1e-12, 0.01, 10, -10},
+       -0.2,
+       0,
+       SearchDirection::Down,
+       "Rsh = -Rs: the shunt term cancels the trial current's step, the residual stands still"},
+      {{0.5, 1e-12, 0.01, 10, -20},
+       -0.2,
+       0,
+       SearchDirection::Down,
+       "Rsh = -2 Rs: half the step is left, the stepping search may give up"},
+      {{0.5, 1e-12, 0.01, 10, -15},
+       0.3,
+       -0.001,
+       SearchDirection::Up,
+       "-2 Rs < Rsh < -Rs: the residual moves against the step"},
+      {{0.5, -1e-12, 0.01, 10, 50000},
+       0.5,
+       -0.0051,
+       SearchDirection::Up,
+       "Io < 0: the diode term rises with the trial current"},
+      {{0.5, -1e-12, 0.01, 10, 50000},
+       0.6,
+       -0.0051,
+       SearchDirection::Up,
+       "Io < 0 with a large forward term: the band is stepped over"},
+      {{0.5, 1e-12, 0.01, -1e5, 50000},
+       0.9,
+       0,
+       SearchDirection::Up,
+       "Rs < 0: the junction voltage grows with every step until the exponential overflows "
+       "and stays overflowed up to the bound, each step reporting"},
+      {{0.5, 1e-12, 0.01, -1e5, 50000},
+       0.9,
+       0,
+       SearchDirection::Down,
+       "Rs < 0 downward: the exponential sinks to 0"},
+      {{0.5, 0, 0.01, -1e5, 50000},
+       0.9,
+       0,
+       SearchDirection::Up,
+       "Rs < 0 and Io = 0: the first overflow is ∞·0"},
+      {{0.5, -1e-12, 0.01, -1e5, 50000},
+       0.9,
+       0,
+       SearchDirection::Up,
+       "Rs < 0 and Io < 0: the overflow gives -∞"},
+      {{1, 1e-12, 1e6, 10, -50000},
+       -0.2,
+       0,
+       SearchDirection::Down,
+       "Jph 1e6: a megaampere photocurrent, rounded to 1e-10 A"},
+      {{1, 1e-12, 1e12, 1e-15, -50000},
+       -0.2,
+       -1e12,
+       SearchDirection::Up,
+       "Jph 1e12: the model current rounds by far more than a step"},
+      {{1, 1e300, 1, -1e300, -1e300},
+       1,
+       0,
+       SearchDirection::Up,
+       "huge magnitudes: x too large for a double at the first evaluation"},
+      {{-1, 1e-12, 0.01, -10, 0},
+       0,
+       0,
+       SearchDirection::Up,
+       "Rsh = 0 with u = 0: 0/0 at the first evaluation"},
+      {{-0.5, 1e-12, -0.01, -10, -50000}, 0.2, 0.01, SearchDirection::Up, "every sign negative"},
+      {{1, 0, -1e9, -1e-20, -50000},
+       0,
+       0x1p27 - 3e-8,
+       SearchDirection::Up,
+       "two steps up to 2^27 A, then absorbed, outside the monotone domain"},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const CellModel model(c.parameters);
+    Outcome stepping;
+    Search(SearchMethod::Stepping, model, c.V, c.trial, c.direction, kSmallBound, stepping);
+    Outcome fast;
+    Search(SearchMethod::Fast, model, c.V, c.trial, c.direction, kSmallBound, fast);
+    ExpectSameOutcome(fast, stepping);
+    EXPECT_LE(fast.made, 200u);
   }
 }
 
