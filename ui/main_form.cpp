@@ -1,6 +1,7 @@
 #include "ui/main_form.h"
 
 #include <QByteArray>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include "ui/input_discard.h"
 #include "ui/iv_chart.h"
 #include "ui/listing_memo.h"
+#include "ui/math_error_box.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_fonts.h"
 
@@ -118,6 +120,26 @@ class TForm1::ResultFields final : public ResultSink {
   std::array<QLineEdit*, 7> fields_;
 };
 
+/// The exponential's report during a run, which the run shows at most once. The run blocks
+/// the event loop, so what the window system queued meanwhile is delivered before the box's
+/// own loop would hand it over: input is dropped, and a close request reaches the window
+/// while it can still take note of it (a window under a modal box ignores one). Input given
+/// while the box is up is dropped as well.
+class TForm1::RunMathErrorReport final : public MathErrorReport {
+ public:
+  explicit RunMathErrorReport(const TForm1& form) : form_(form) {}
+  void Show(std::string_view text) override {
+    DeliverPendingEventsDroppingInput();
+    if (form_.closePending_) return;  // the user is leaving; the run ends unseen
+    box_.Show(text);
+    DeliverPendingEventsDroppingInput();
+  }
+
+ private:
+  const TForm1& form_;
+  MathErrorBox box_;
+};
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   InstallFontSubstitutions();
   createWindow();
@@ -133,7 +155,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
       std::array<QLineEdit*, 7>{Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12});
   listingMemo_ = std::make_unique<ListingMemo>(*Memo1, listing_);
   run_ = std::make_unique<MeasurementRun>(listing_, Chart1, resultFields_.get());
-  InstallMathErrorReport(&mathErrorBox_);
+  mathErrorReport_ = std::make_unique<RunMathErrorReport>(*this);
+  InstallMathErrorReport(mathErrorReport_.get());
 
   // Read before the initial texts are written, so that they use the user's separator.
   applySystemLocale();
@@ -271,6 +294,7 @@ void TForm1::applySystemLocale() {
 }
 
 void TForm1::Button1Click() {
+  if (running_) return;  // runs never overlap, not even from within a box's event loop
   using Clock = std::chrono::steady_clock;
   const auto seconds = [](Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
@@ -278,6 +302,7 @@ void TForm1::Button1Click() {
   // No exception may leave a slot: Qt's event dispatch cannot pass it on.
   std::optional<QString> failure;
   const Clock::time_point start = Clock::now();
+  running_ = true;
   try {
     listingMemo_->TakeUserEdits();
     Chart1->StartRun();
@@ -303,10 +328,21 @@ void TForm1::Button1Click() {
   fed = std::max(fed, shown);
   // Before the box: its own event loop would otherwise hand it a key typed during the run.
   DeliverPendingEventsDroppingInput();
+  running_ = false;
   const Clock::time_point painted = Clock::now();
   pressTimings_ = {seconds(start, ran), seconds(ran, shown), seconds(shown, fed),
                    seconds(fed, painted)};
-  if (failure) ErrorMessageBox(*failure);
+  if (closePending_) {
+    // No box may appear once the window has gone.
+    closePending_ = false;
+    close();
+    return;
+  }
+  if (failure) {
+    ErrorMessageBox(*failure);
+    // Keys held down on the box, such as an auto-repeated Enter, start no further run.
+    DeliverPendingEventsDroppingInput();
+  }
 }
 
 void TForm1::Button2Click() {
@@ -335,12 +371,25 @@ void TForm1::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+  // A run cannot be interrupted: the window closes when it ends.
+  if (running_) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+  if (watched == Button1 && keyEvent && static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+    return true;  // a held key presses the button once, however long it is held
+  }
   if (watched == Button1 && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (enter && !key->isAutoRepeat() &&
-        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
       Button1->click();
       return true;
     }

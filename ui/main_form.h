@@ -5,8 +5,8 @@
 
 #include "core/run_settings.h"
 #include "measure/measurement_listing.h"
-#include "ui/math_error_box.h"
 
+class QCloseEvent;
 class QCPGraph;
 class QLabel;
 class QLineEdit;
@@ -76,7 +76,8 @@ class TForm1 final : public QWidget {
  public slots:
   /// One measurement run with the texts of Edit1 to Edit5. An error ends the run and is
   /// shown in the error box; the window stays usable. Input given while the run blocked
-  /// the window is dropped when it ends.
+  /// the window or while a box was up is dropped. A close asked for during the run takes
+  /// effect when it ends, and then no box is shown.
   void Button1Click();
   /// Opens the settings dialog; its OK applies the settings to the runs from then on.
   void Button2Click();
@@ -90,10 +91,12 @@ class TForm1 final : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class ResultFields;
+  class RunMathErrorReport;
 
   void createWindow();
   void createLabels();
@@ -107,11 +110,13 @@ class TForm1 final : public QWidget {
   void applySystemLocale();
 
   MeasurementListing listing_;
-  MathErrorBox mathErrorBox_;
+  std::unique_ptr<RunMathErrorReport> mathErrorReport_;
   std::unique_ptr<ResultFields> resultFields_;
   std::unique_ptr<ListingMemo> listingMemo_;
   std::unique_ptr<MeasurementRun> run_;
   PressTimings pressTimings_;
+  bool running_ = false;       ///< a run is in progress
+  bool closePending_ = false;  ///< the window was asked to close during the run
 };
 
 /// The one instance, set while it exists.

@@ -4,6 +4,7 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <string>
 
 #include "captured_boxes.h"
@@ -26,6 +28,7 @@
 #include "ui/iv_chart.h"
 #include "ui/listing_codec.h"
 #include "ui/settings_dialog.h"
+#include "ui/stop_box.h"
 #include "ui/window_fonts.h"
 
 namespace solar {
@@ -348,6 +351,85 @@ TEST_F(Window, AClickQueuedDuringARunStartsNoFurtherRun) {
   Form().Button1Click();
   QCoreApplication::processEvents();
   EXPECT_EQ(Form().Chart1->Store().Size(), 1201u);
+}
+
+TEST_F(Window, ARunawayShowsOneOverflowBoxThenTheErrorAndTheWindowStaysUsable) {
+  // Rs -10: the last search runs into the exponential's overflow and owes 1,881,049,592
+  // reports before its step bound.
+  Form().Edit4->setText(QStringLiteral("-10"));
+  Press();
+  ASSERT_EQ(boxes_.Size(), 2u);
+  EXPECT_EQ(boxes_.At(0).caption, QStringLiteral("ui_tests"));
+  EXPECT_EQ(boxes_.At(0).text, QStringLiteral("exp: OVERFLOW error"));
+  EXPECT_EQ(boxes_.At(1).caption, ApplicationTitle());
+  EXPECT_EQ(boxes_.At(1).text,
+            QStringLiteral("電圧 0.895000000000001 V で動作点が見つかりません."));
+  EXPECT_EQ(Form().Chart1->Store().Size(), 1096u) << "the starting point and 1095 listed";
+
+  Form().Edit4->setText(QStringLiteral("10"));
+  boxes_.Clear();
+  Press();
+  EXPECT_EQ(boxes_.Size(), 0u);
+  EXPECT_EQ(Form().Chart1->Store().Size(), 1096u + 1201);
+}
+
+/// Key events as the window system delivers a key held down: repeated presses flagged as
+/// such, or, where it cannot tell, plain press and release pairs.
+void PostHeldEnter(QWidget* widget) {
+  for (const bool autoRepeat : {true, true, false}) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QCoreApplication::postEvent(
+          widget, new QKeyEvent(type, Qt::Key_Return, Qt::NoModifier, QString(), autoRepeat));
+    }
+  }
+}
+
+TEST_F(Window, EnterHeldDownOnTheErrorBoxStartsNoFurtherRun) {
+  Form().Edit5->setText(QStringLiteral("0"));
+  Form().Button1->setFocus(Qt::TabFocusReason);
+  int shown = 0;
+  const StopBoxHandler previous = SetStopBoxHandler([&](const QString&, const QString&) {
+    ++shown;
+    // Enter closed the box on its first press; the key is still held.
+    PostHeldEnter(Form().Button1);
+  });
+  QTest::keyClick(Form().Button1, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  SetStopBoxHandler(previous);
+  EXPECT_EQ(shown, 1) << "one run, one box";
+
+  QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(Form().Button1, &repeated);
+  QKeyEvent repeatedSpace(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(Form().Button1, &repeatedSpace);
+  EXPECT_EQ(boxes_.Size(), 0u) << "an auto-repeated key on the button starts no run";
+}
+
+TEST_F(Window, ACloseAskedForDuringARunTakesEffectWhenItEndsWithoutABox) {
+  struct Case {
+    const char* why;
+    const char* Rs;
+    const char* Rsh;
+    std::size_t points;
+  };
+  const Case cases[] = {
+      {"a run that ends with an error box", "10", "0", 0},
+      {"a run that would show the overflow box, then the error box", "-10", "50000", 1096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TForm1 form;
+    form.show();
+    form.Edit4->setText(QString::fromLatin1(c.Rs));
+    form.Edit5->setText(QString::fromLatin1(c.Rsh));
+    // The window system's close request, queued while the run blocks the loop.
+    ASSERT_NE(form.windowHandle(), nullptr);
+    QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+    form.Button1Click();
+    EXPECT_EQ(boxes_.Size(), 0u);
+    EXPECT_FALSE(form.isVisible()) << "the window closed when the run ended";
+    EXPECT_EQ(form.Chart1->Store().Size(), c.points) << "the run itself went to its end";
+  }
 }
 
 TEST_F(Window, TheChartShowsItsSetRangesAndReturnsToThem) {
