@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "command_process.h"
-#include "measure/measurement_listing.h"
-#include "measure/measurement_run.h"
 #include "scratch_directory.h"
+#include "support/golden_sets.h"
 
 namespace solar {
 namespace {
@@ -20,22 +19,25 @@ using test::RunCommand;
 using test::WriteBytes;
 namespace fs = std::filesystem;
 
-/// What a window's first run with the initial texts shows and saves, made in this process.
+/// What the command prints and saves for a golden set: the golden result texts with their
+/// units, and the golden listing bytes.
 struct Reference {
   std::string results;
   std::string listing;
 };
 
+Reference GoldenReference(const test::GoldenSet& golden) {
+  static constexpr const char* kUnits[] = {" mA", " V", " W", "", " %", " Ω", " Ω"};
+  Reference reference{"", golden.listing};
+  for (std::size_t i = 0; i < golden.results.size(); ++i) {
+    reference.results += std::string(test::kGoldenResultNames[i]) + " " + golden.results[i] +
+                         kUnits[i] + "\n";
+  }
+  return reference;
+}
+
 const Reference& InitialRun() {
-  static const Reference reference = [] {
-    test::ScratchDirectory scratch;
-    MeasurementListing listing;
-    MeasurementRun run(listing, nullptr, nullptr, "Memo.txt");
-    const ResultTexts t = run.Execute("0.5", "1E-12", "0.01", "10", "50000");
-    return Reference{"Isc " + t.Isc + " mA\nVoc " + t.Voc + " V\nPmax " + t.Pmax + " W\nFF " +
-                         t.FF + "\nEta " + t.Eta + " %\nRoc " + t.Roc + " Ω\nRsc " + t.Rsc + " Ω\n",
-                     listing.Text()};
-  }();
+  static const Reference reference = GoldenReference(test::Golden("initial"));
   return reference;
 }
 
@@ -163,6 +165,21 @@ TEST(BatchCommand, EndToEnd) {
     if (c.elsewhere != nullptr) {
       EXPECT_EQ(ReadBytes(c.elsewhere), InitialRun().listing);
     }
+  }
+}
+
+TEST(BatchCommand, PrintsAndSavesEveryGoldenSet) {
+  for (const test::GoldenSet& golden : test::GoldenSets()) {
+    SCOPED_TRACE(golden.name);
+    test::ScratchDirectory capture;
+    test::ScratchDirectory work;
+    const std::vector<std::string> args(golden.texts.begin(), golden.texts.end());
+    const Outcome r = RunCommand(args, capture.Path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const Reference expected = GoldenReference(golden);
+    EXPECT_EQ(r.out, expected.results);
+    EXPECT_TRUE(ReadBytes("Memo.txt") == expected.listing);
   }
 }
 

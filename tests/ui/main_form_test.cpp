@@ -22,8 +22,8 @@
 #include "captured_boxes.h"
 #include "core/run_settings.h"
 #include "measure/measurement_listing.h"
-#include "measure/measurement_run.h"
 #include "measure/number_text.h"
+#include "support/golden_sets.h"
 #include "ui/application_title.h"
 #include "ui/iv_chart.h"
 #include "ui/listing_codec.h"
@@ -74,13 +74,6 @@ class Window : public testing::Test {
     QFile file(directory_.filePath(kListingFileName));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return Bytes(file.readAll());
-  }
-  /// The results and listing of one headless run with the initial texts, in a listing of
-  /// its own: what the window must show, found without it.
-  ResultTexts HeadlessRun(MeasurementListing& listing) const {
-    MeasurementRun run(listing, nullptr, nullptr,
-                       directory_.filePath(QStringLiteral("headless.txt")).toStdString());
-    return run.Execute("0.5", "1E-12", "0.01", "10", "50000");
   }
 
   test::CapturedBoxes boxes_;
@@ -214,21 +207,20 @@ TEST_F(Window, OnePressShowsResultsListingPointsAndWritesTheFile) {
   Press();
   ASSERT_EQ(boxes_.Size(), 0u) << boxes_.At(0).text.toStdString();
 
-  MeasurementListing expectedListing;
-  const ResultTexts expected = HeadlessRun(expectedListing);
+  // The golden run of the initial texts: what the window must show, found without it.
+  const test::GoldenSet& golden = test::Golden("initial");
   const QLineEdit* const fields[] = {Form().Edit6,  Form().Edit7,  Form().Edit8, Form().Edit9,
                                      Form().Edit10, Form().Edit11, Form().Edit12};
-  const std::string* const texts[] = {&expected.Isc, &expected.Voc, &expected.Pmax, &expected.FF,
-                                      &expected.Eta, &expected.Roc, &expected.Rsc};
   for (std::size_t i = 0; i < std::size(fields); ++i) {
-    EXPECT_EQ(fields[i]->text().toStdString(), *texts[i]) << fields[i]->objectName().toStdString();
+    EXPECT_EQ(fields[i]->text().toStdString(), golden.results[i])
+        << fields[i]->objectName().toStdString();
   }
   EXPECT_TRUE(Form().Edit6->text().startsWith(QStringLiteral("4.999")));
   EXPECT_TRUE(Form().Edit7->text().startsWith(QStringLiteral("0.89277")));
 
-  EXPECT_EQ(Form().Listing().Text(), expectedListing.Text());
-  EXPECT_EQ(FileBytes(), expectedListing.Text());
-  EXPECT_EQ(Form().Memo1->toPlainText(), AsMemoText(expectedListing.Text()));
+  EXPECT_TRUE(Form().Listing().Text() == golden.listing);
+  EXPECT_TRUE(FileBytes() == golden.listing);
+  EXPECT_EQ(Form().Memo1->toPlainText(), AsMemoText(golden.listing));
   EXPECT_EQ(Form().Memo1->document()->blockCount(), 1202) << "header, 1200 lines, empty end";
   EXPECT_TRUE(Form().Memo1->textCursor().atEnd());
   EXPECT_FALSE(Form().Memo1->textCursor().hasSelection());
