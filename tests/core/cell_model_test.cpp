@@ -11,6 +11,7 @@
 #include "core/extended.h"
 #include "core/limited_exp.h"
 #include "counting_report.h"
+#include "support/expect_throw_msg.h"
 
 namespace solar {
 namespace {
@@ -113,12 +114,7 @@ TEST(CellModel, FaultsEndTheEvaluationWithTheirKind) {
     SCOPED_TRACE(c.why);
     CountingReport report;
     const CellModel model(c.parameters);
-    try {
-      model.ModelCurrent(c.V, c.I);
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_THROW_MSG(model.ModelCurrent(c.V, c.I), Error, c.message);
     EXPECT_EQ(report.shown.size(), static_cast<size_t>(c.reports));
     // The quiet evaluation names the same fault and shows nothing.
     CountingReport quiet;
@@ -130,12 +126,8 @@ TEST(CellModel, FaultsEndTheEvaluationWithTheirKind) {
 }
 
 TEST(CellModel, IoTooLargeForADoubleIsAnOverflow) {
-  try {
-    CellModel model({1e300, 1e300, 0.01, 10, 50000});
-    ADD_FAILURE() << "no error";
-  } catch (const EOverflow& e) {
-    EXPECT_STREQ(e.what(), "浮動小数点数のオーバーフロー");
-  }
+  EXPECT_THROW_MSG(CellModel({1e300, 1e300, 0.01, 10, 50000}), EOverflow,
+                   "浮動小数点数のオーバーフロー");
 }
 
 TEST(CellModel, AnInfiniteJoOverNoAreaIsAnInvalidOperation) {

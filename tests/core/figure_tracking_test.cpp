@@ -11,6 +11,7 @@
 #include "core/delivered_power.h"
 #include "core/error.h"
 #include "core/voltage_sweep.h"
+#include "support/expect_throw_msg.h"
 
 namespace solar {
 namespace {
@@ -65,12 +66,8 @@ TEST(FigureTracking, AnOpenCircuitBeyondTheSweepIsReportedNotTakenFromAnEarlierR
   for (const bool afterAGoodRun : {false, true}) {
     FigureTracking tracking;
     if (afterAGoodRun) Measure(tracking, kInitialParameters);
-    try {
-      Measure(tracking, dark);
-      ADD_FAILURE() << "no error";
-    } catch (const ECrossingNotFound& e) {
-      EXPECT_STREQ(e.what(), "開放電圧が掃引範囲内にありません");
-    }
+    EXPECT_THROW_MSG(Measure(tracking, dark), ECrossingNotFound,
+                     "開放電圧が掃引範囲内にありません");
   }
 }
 
@@ -98,12 +95,8 @@ TEST(FigureTracking, EveryCrossingMustBeBracketedByPointsOfThisRun) {
     Measure(tracking, kInitialParameters);  // leaves pairs an unguarded tracker would reuse
     tracking.StartRun();
     for (const IvPoint& p : c.points) tracking.TrackPoint(p);
-    try {
-      tracking.ComputeFigures(model);
-      ADD_FAILURE() << c.why;
-    } catch (const ECrossingNotFound& e) {
-      EXPECT_STREQ(e.what(), c.message) << c.why;
-    }
+    SCOPED_TRACE(c.why);
+    EXPECT_THROW_MSG(tracking.ComputeFigures(model), ECrossingNotFound, c.message);
   }
 }
 
@@ -175,12 +168,8 @@ TEST(FigureTracking, FaultsOfTheArithmeticEndTheComputation) {
     for (const IvPoint& p : c.points) tracking.TrackPoint(p);
     CellParameters p = kInitialParameters;
     p.S = c.S;
-    try {
-      tracking.ComputeFigures(CellModel(p));
-      ADD_FAILURE() << c.why;
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), c.message) << c.why;
-    }
+    SCOPED_TRACE(c.why);
+    EXPECT_THROW_MSG(tracking.ComputeFigures(CellModel(p)), Error, c.message);
   }
 }
 

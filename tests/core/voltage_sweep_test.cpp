@@ -13,6 +13,7 @@
 #include "core/no_operating_point.h"
 #include "core/operating_point_search.h"
 #include "exact_operating_point.h"
+#include "support/expect_throw_msg.h"
 
 namespace solar {
 namespace {
@@ -77,12 +78,8 @@ TEST_P(VoltageSweepTest, NoShuntResistanceHandsOverNoPoint) {
   CellParameters p = kInitialParameters;
   p.Rsh = 0;
   CollectingSink sink;
-  try {
-    VoltageSweep(GetParam()).Run(CellModel(p), sink);
-    ADD_FAILURE() << "no error";
-  } catch (const EZeroDivide& e) {
-    EXPECT_STREQ(e.what(), "0 による浮動小数点数除算");
-  }
+  EXPECT_THROW_MSG(VoltageSweep(GetParam()).Run(CellModel(p), sink), EZeroDivide,
+                   "0 による浮動小数点数除算");
   EXPECT_TRUE(sink.points.empty());
 }
 
@@ -113,15 +110,11 @@ TEST_P(VoltageSweepTest, ASearchThatCannotReachItsBandEndsTheRun) {
     SCOPED_TRACE(c.why);
     VoltageSweep sweep(GetParam());
     CollectingSink sink;
-    try {
-      sweep.Run(CellModel(c.parameters), sink);
-      ADD_FAILURE() << "no error";
-    } catch (const ENoOperatingPoint& e) {
-      EXPECT_DOUBLE_EQ(e.Voltage(), c.voltage);
-      EXPECT_EQ(std::string(e.what()), "電圧 " +
-                                           std::string(c.voltage == -0.2 ? "-0.2" : "-0.199") +
-                                           " V で動作点が見つかりません");
-    }
+    // The message names the voltage in its shortest round-trip form, so it names the
+    // double exactly.
+    EXPECT_THROW_MSG(sweep.Run(CellModel(c.parameters), sink), ENoOperatingPoint,
+                     "電圧 " + std::string(c.voltage == -0.2 ? "-0.2" : "-0.199") +
+                         " V で動作点が見つかりません");
     EXPECT_EQ(sink.points.size(), c.pointsBefore);
     // It ends at once, not after the search's step bound.
     EXPECT_LT(sweep.Evaluations(), 1'000'000u);
@@ -170,12 +163,9 @@ TEST(OperatingPointSearch, EndsWhenAStepCannotMoveTheTrialCurrentOrTheBoundIsRea
       {"the bound stops a search that would need more steps", 0, SearchDirection::Down, 1000},
   };
   for (const SearchEndCase& c : cases) {
-    try {
-      OperatingPointSearch(model, 0, c.trial, c.direction, c.maxSteps);
-      ADD_FAILURE() << c.why;
-    } catch (const ENoOperatingPoint& e) {
-      EXPECT_EQ(e.Voltage(), 0) << c.why;
-    }
+    SCOPED_TRACE(c.why);
+    EXPECT_THROW_MSG(OperatingPointSearch(model, 0, c.trial, c.direction, c.maxSteps),
+                     ENoOperatingPoint, "電圧 0 V で動作点が見つかりません");
   }
 }
 

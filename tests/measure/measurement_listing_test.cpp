@@ -12,6 +12,7 @@
 #include "measure/listing_observer.h"
 #include "measure/measure_errors.h"
 #include "scratch_directory.h"
+#include "support/expect_throw_msg.h"
 
 namespace solar {
 namespace {
@@ -187,12 +188,8 @@ TEST_F(ListingFile, ASaveThatCannotCreateTheFileLeavesEverythingAsItWas) {
     test::ScratchDirectory own;
     c.prepare();
     const auto before = test::Snapshot(own.Path());
-    try {
-      listing_.Save(c.name);
-      ADD_FAILURE() << "saved";
-    } catch (const EFCreateError& e) {
-      EXPECT_EQ(std::string(e.what()), "ファイル " + std::string(c.name) + " を作成できません");
-    }
+    EXPECT_THROW_MSG(listing_.Save(c.name), EFCreateError,
+                     "ファイル " + std::string(c.name) + " を作成できません");
     EXPECT_EQ(test::Snapshot(own.Path()), before);
     EXPECT_EQ(listing_.Text(), text);
   }
@@ -205,12 +202,7 @@ TEST_F(ListingFile, AWriteFaultLeavesTheOldFileAndNoTemporaryFile) {
   listing_.SetText(std::string(100000, 'x'));
   {
     const test::FileSizeLimit limit(4096);
-    try {
-      listing_.Save("Memo.txt");
-      ADD_FAILURE() << "saved";
-    } catch (const EWriteError& e) {
-      EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー");
-    }
+    EXPECT_THROW_MSG(listing_.Save("Memo.txt"), EWriteError, "ストリームへの書き込みエラー");
   }
   EXPECT_EQ(test::Snapshot(scratch_.Path()), before);
 

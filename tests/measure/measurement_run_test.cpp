@@ -17,6 +17,8 @@
 #include "measure/plot_sink.h"
 #include "measure/result_sink.h"
 #include "scratch_directory.h"
+#include "support/expect_throw_msg.h"
+#include "support/separator_scope.h"
 
 namespace solar {
 namespace {
@@ -180,12 +182,8 @@ TEST_F(MeasurementRunTest, AFailureBeforeTheFiguresLeavesResultsAndFileAlone) {
     RecordingPlot plot;
     RecordingResults results;
     MeasurementRun run(listing, &plot, &results, "Memo.txt");
-    try {
-      run.Execute(c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.texts[4]);
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_THROW_MSG(run.Execute(c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.texts[4]), Error,
+                     c.message);
     const double stored[] = {run.Parameters().S, run.Parameters().Jo, run.Parameters().Jph,
                              run.Parameters().Rs, run.Parameters().Rsh};
     for (int i = 0; i < 5; ++i) {
@@ -199,12 +197,8 @@ TEST_F(MeasurementRunTest, AFailureBeforeTheFiguresLeavesResultsAndFileAlone) {
 }
 
 TEST_F(MeasurementRunTest, AFigureErrorKeepsThePointsAndTheNextRunSavesThem) {
-  try {
-    Execute({"0.5", "1E-15", "0.01", "10", "50000"});
-    ADD_FAILURE() << "no error";
-  } catch (const ECrossingNotFound& e) {
-    EXPECT_STREQ(e.what(), "開放電圧が掃引範囲内にありません");
-  }
+  EXPECT_THROW_MSG(Execute({"0.5", "1E-15", "0.01", "10", "50000"}), ECrossingNotFound,
+                   "開放電圧が掃引範囲内にありません");
   EXPECT_EQ(ListedLines(), 1200u);
   EXPECT_EQ(plot_.points.size(), 1201u);
   EXPECT_TRUE(results_.shown.empty());
@@ -219,16 +213,9 @@ TEST_F(MeasurementRunTest, AFigureErrorKeepsThePointsAndTheNextRunSavesThem) {
 TEST_F(MeasurementRunTest, TheSeparatorOfTheTextsIsTheOneOfTheListingAndTheMessages) {
   // What a user with a decimal comma types and reads; the run must not fall back on the
   // point anywhere.
-  struct CommaScope {
-    CommaScope() { SetDecimalSeparator(','); }
-    ~CommaScope() { SetDecimalSeparator('.'); }
-  } comma;
-  try {
-    Execute({"0,5", "1E-12", "0,01", "10", "-50000"});
-    ADD_FAILURE() << "no error";
-  } catch (const ENoOperatingPoint& e) {
-    EXPECT_STREQ(e.what(), "電圧 -0,199 V で動作点が見つかりません");
-  }
+  const test::SeparatorScope comma(',');
+  EXPECT_THROW_MSG(Execute({"0,5", "1E-12", "0,01", "10", "-50000"}), ENoOperatingPoint,
+                   "電圧 -0,199 V で動作点が見つかりません");
   EXPECT_TRUE(listing_.Text().substr(30).starts_with("-0,2     -0,00")) << listing_.Text();
 }
 
@@ -255,14 +242,12 @@ TEST_F(MeasurementRunTest, ASaveFailureKeepsTheRunAndTheOldFile) {
     RecordingPlot plot;
     RecordingResults results;
     MeasurementRun run(listing, &plot, &results, "Memo.txt");
-    try {
+    {
       std::optional<test::FileSizeLimit> limit;
       if (c.limitFileSize) limit.emplace(1000);
-      run.Execute(kInitialTexts[0], kInitialTexts[1], kInitialTexts[2], kInitialTexts[3],
-                  kInitialTexts[4]);
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
+      EXPECT_THROW_MSG(run.Execute(kInitialTexts[0], kInitialTexts[1], kInitialTexts[2],
+                                   kInitialTexts[3], kInitialTexts[4]),
+                       Error, c.message);
     }
     EXPECT_EQ(CountLineBreaks(listing.Text()), 1201u);
     EXPECT_EQ(plot.points.size(), 1201u);

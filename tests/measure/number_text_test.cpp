@@ -17,6 +17,8 @@
 #include "core/extended.h"
 #include "core/sweep_constants.h"
 #include "measure/measure_errors.h"
+#include "support/expect_throw_msg.h"
+#include "support/separator_scope.h"
 
 namespace solar {
 namespace {
@@ -24,14 +26,7 @@ namespace {
 const std::string kNotANumber = "' は浮動小数点数ではありません";
 const std::string kOverflow = "浮動小数点数のオーバーフロー";
 
-/// Sets another decimal separator for one test and puts "." back afterwards.
-class SeparatorScope {
- public:
-  explicit SeparatorScope(char separator) { SetDecimalSeparator(separator); }
-  ~SeparatorScope() { SetDecimalSeparator('.'); }
-  SeparatorScope(const SeparatorScope&) = delete;
-  SeparatorScope& operator=(const SeparatorScope&) = delete;
-};
+using test::SeparatorScope;
 
 std::uint64_t Bits(double x) {
   return std::bit_cast<std::uint64_t>(x);
@@ -202,15 +197,9 @@ TEST(NumberTextParseReal, RejectsTextsThatAreNotNumbers) {
       {" abc", "the message keeps the leading blank"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
     const std::string expected = std::string("'").append(c.text).append(kNotANumber);
-    try {
-      ParseReal(c.text);
-      ADD_FAILURE() << "accepted '" << c.text << "': " << c.reason;
-    } catch (const EConvertError& e) {
-      EXPECT_STREQ(e.what(), expected.c_str()) << c.reason;  // what() ends at a NUL
-    } catch (const Error& e) {
-      ADD_FAILURE() << "'" << c.text << "' raised " << e.what() << ": " << c.reason;
-    }
+    EXPECT_THROW_MSG(ParseReal(c.text), EConvertError, expected.c_str());  // what() ends at a NUL
   }
 }
 
@@ -226,14 +215,8 @@ TEST(NumberTextParseReal, RaisesTheOverflowBeyondTheDoubleRange) {
       {"1E4932", "the largest power the extended format holds"},
   };
   for (const auto& c : cases) {
-    try {
-      ParseReal(c.text);
-      ADD_FAILURE() << "accepted '" << c.text << "': " << c.reason;
-    } catch (const EOverflow& e) {
-      EXPECT_EQ(e.what(), kOverflow) << c.reason;
-    } catch (const Error& e) {
-      ADD_FAILURE() << "'" << c.text << "' raised " << e.what() << ": " << c.reason;
-    }
+    SCOPED_TRACE(c.reason);
+    EXPECT_THROW_MSG(ParseReal(c.text), EOverflow, kOverflow);
   }
 }
 
