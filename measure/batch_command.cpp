@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <clocale>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -224,19 +223,6 @@ int RunBatchCommand(int argc, const char* const* argv, const BatchStreams& strea
 
 int RunBatchCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   return RunBatchCommand(argc, argv, BatchStreams{std::cin, out, err});
-}
-
-char DecimalSeparatorOf(const char* decimalPoint) {
-  // The first byte stands for the whole symbol, as the window takes its first character.
-  if (decimalPoint == nullptr || decimalPoint[0] == '\0') return '.';
-  const auto c = static_cast<unsigned char>(decimalPoint[0]);
-  return c < 0x80 ? decimalPoint[0] : '.';
-}
-
-void UseEnvironmentDecimalSeparator() {
-  const char* decimalPoint = nullptr;
-  if (std::setlocale(LC_ALL, "") != nullptr) decimalPoint = std::localeconv()->decimal_point;
-  SetDecimalSeparator(DecimalSeparatorOf(decimalPoint));
 }
 
 }  // namespace solar

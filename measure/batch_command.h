@@ -31,11 +31,4 @@ int RunBatchCommand(int argc, const char* const* argv, const BatchStreams& strea
 /// The same, with standard input and no terminal.
 int RunBatchCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
-/// The decimal separator for a locale's decimal point text: its first byte when that is
-/// ASCII, "." otherwise (none, empty, or a multi-byte character).
-char DecimalSeparatorOf(const char* decimalPoint);
-
-/// Takes the decimal separator from the environment's locale (LC_ALL, LC_NUMERIC, LANG).
-void UseEnvironmentDecimalSeparator();
-
 }  // namespace solar

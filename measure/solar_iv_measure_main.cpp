@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "measure/batch_command.h"
+#include "measure/locale_decimal_separator.h"
 
 int main(int argc, char** argv) {
   // Written here once, before any study thread starts; only read from then on.

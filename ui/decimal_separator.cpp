@@ -1,17 +1,18 @@
 #include "ui/decimal_separator.h"
 
+#include <QByteArray>
 #include <QLocale>
 #include <QString>
 
+#include "measure/locale_decimal_separator.h"
 #include "measure/number_text.h"
 
 namespace solar {
 
 char DecimalSeparatorFrom(const QString& decimalPoint) {
-  // The first character stands for the whole symbol; one beyond ASCII cannot be a byte of
-  // the listing's number texts.
-  if (decimalPoint.isEmpty() || decimalPoint.front().unicode() > 0x7F) return '.';
-  return static_cast<char>(decimalPoint.front().unicode());
+  // A character beyond ASCII starts with a byte beyond ASCII in UTF-8, so the rule for
+  // bytes decides for Qt's text as well.
+  return DecimalSeparatorOf(decimalPoint.toUtf8().constData());
 }
 
 void ReadSystemDecimalSeparator() {

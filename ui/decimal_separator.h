@@ -4,9 +4,8 @@ class QString;
 
 namespace solar {
 
-/// The decimal separator that a locale's decimal point text gives number text: its first
-/// character when that is ASCII, "." otherwise (number text is ASCII apart from the
-/// separator, and the listing file holds it as one byte).
+/// The decimal separator that a locale's decimal point text gives number text, by the rule
+/// of DecimalSeparatorOf: its first character when that is ASCII, "." otherwise.
 char DecimalSeparatorFrom(const QString& decimalPoint);
 
 /// Sets number text's decimal separator from the user's locale (QLocale::system()). Called
