@@ -10,7 +10,7 @@ namespace solar {
 /// Pmax is made, so that a point's power written elsewhere (the points file of a study)
 /// can never differ from the Pmax of the same point.
 inline double DeliveredPower(const IvPoint& point) {
-  return static_cast<double>(-(static_cast<Extended>(point.V) * static_cast<Extended>(point.I)));
+  return static_cast<double>(-(Widen(point.V) * Widen(point.I)));
 }
 
 }  // namespace solar

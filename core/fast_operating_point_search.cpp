@@ -24,8 +24,8 @@ namespace solar {
 // its two cuts, the product by Io ≥ 0 and the difference with Io, the quotient by Rsh > 0,
 // the sum of two terms that both fall as I rises, the difference with the photocurrent, the
 // rounding to double. Rounding to nearest never reverses an order, so f is a non-increasing
-// function of I, and no NaN can arise. The bounds X{I} ± 1e-7 rise with I. So, along k:
-//   - downward, the search steps on while f < X{I} − 1e-7 and nothing faults. Everything
+// function of I, and no NaN can arise. The bounds Widen(I) ± 1e-7 rise with I. So, along k:
+//   - downward, the search steps on while f < Widen(I) − 1e-7 and nothing faults. Everything
 //     that stops it only spreads as I falls and the junction voltage rises: f reaching the
 //     band, x too large for a double, the exponential's overflow (f = +∞ lies above the
 //     band; with Io = 0 it is ∞·0), f too large for a double. The faults of the other end,
@@ -129,7 +129,8 @@ Probe FastSearch::At(std::uint64_t k, double trial) {
   if (p.e.fault == Fault::None) {
     // The same comparisons as the stepping search, bounds in the 64-bit format. Where this
     // search applies, a model current on the far side of the band ends the search at once.
-    p.stepsOn = up_ ? p.e.current > X{trial} + kTolerance : p.e.current < X{trial} - kTolerance;
+    p.stepsOn = up_ ? Widen(p.e.current) > Widen(trial) + Widen(kTolerance)
+                    : Widen(p.e.current) < Widen(trial) - Widen(kTolerance);
   }
   if (!p.stepsOn && (!firstEnd_ || k < firstEnd_->k)) firstEnd_ = p;
   return p;
@@ -194,14 +195,15 @@ Probe FastSearch::FirstEnding(Probe lo, std::optional<Probe> end, Ends ends, Gue
 std::optional<double> FastSearch::Crossing(const Probe& p) const {
   const CellParameters& cp = model_.Parameters();
   const ModelConstants& c = model_.Constants();
-  const X u = X{V_} - X{p.trial} * cp.Rs;
-  const X bound = up_ ? X{kTolerance} : -X{kTolerance};
+  const X u = Widen(V_) - Widen(p.trial) * Widen(cp.Rs);
+  const X bound = up_ ? Widen(kTolerance) : -Widen(kTolerance);
   // K from its terms, not as r − D, so that it keeps its precision beside a huge diode term.
-  const X K = u / cp.Rsh - X{cp.Jph} * cp.S - model_.Io() - p.trial - bound;
+  const X K =
+      u / Widen(cp.Rsh) - Widen(cp.Jph) * Widen(cp.S) - Widen(model_.Io()) - Widen(p.trial) - bound;
   // Io·exp(x) recovered from f without another exponential; only its size matters.
-  const X D = std::max(X{0}, p.e.current - K - p.trial - bound);
-  const X a = (((X{c.q} / c.n) / c.k) / c.T) * cp.Rs;
-  const X b = 1 + X{cp.Rs} / cp.Rsh;
+  const X D = std::max(X{0}, Widen(p.e.current) - K - Widen(p.trial) - bound);
+  const X a = (((Widen(c.q) / Widen(c.n)) / Widen(c.k)) / Widen(c.T)) * Widen(cp.Rs);
+  const X b = 1 + Widen(cp.Rs) / Widen(cp.Rsh);
 
   X dI = (K + D) / b;  // the answer when the diode's current cannot change
   if (D > 0 && a > 0) {
@@ -228,9 +230,9 @@ std::optional<double> FastSearch::Crossing(const Probe& p) const {
       d += change;
       if (close && std::fabs(change) < kPredictionPrecision) break;
     }
-    dI = d;
+    dI = Widen(d);
   }
-  const double crossing = static_cast<double>(X{p.trial} + dI);
+  const double crossing = static_cast<double>(Widen(p.trial) + dI);
   if (!std::isfinite(crossing)) return std::nullopt;
   return crossing;
 }
@@ -242,7 +244,8 @@ SearchResult FastSearch::Finish(const Probe& last, std::uint64_t earlierReports)
   RaiseFault(last.e.fault);
   const double f = last.e.current;
   // A last step that steps on met the step bound or a step that no longer moves.
-  if (last.stepsOn || f > X{last.trial} + kTolerance || f < X{last.trial} - kTolerance) {
+  if (last.stepsOn || Widen(f) > Widen(last.trial) + Widen(kTolerance) ||
+      Widen(f) < Widen(last.trial) - Widen(kTolerance)) {
     throw ENoOperatingPoint(V_);
   }
   return {last.trial, f, evaluations_};

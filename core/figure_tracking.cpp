@@ -27,15 +27,18 @@ CellFigures FigureTracking::ComputeFigures(const CellModel& model) const {
   const CrossingTracker& oc = OpenCircuit;
   const CrossingTracker& sc = ShortCircuit;
   CellFigures f;
-  const X dV = X{oc.Vafter} - oc.Vbefore;
-  const X dI = X{oc.Iafter} - oc.Ibefore;
-  f.Voc = StoreDouble(oc.Vafter - Divide(oc.Iafter * dV, dI));
-  f.Isc = StoreDouble((X{sc.Iafter} + sc.Ibefore) * 0.5);
+  const X dV = Widen(oc.Vafter) - Widen(oc.Vbefore);
+  const X dI = Widen(oc.Iafter) - Widen(oc.Ibefore);
+  f.Voc = StoreDouble(Widen(oc.Vafter) - Divide(Widen(oc.Iafter) * dV, dI));
+  f.Isc = StoreDouble((Widen(sc.Iafter) + Widen(sc.Ibefore)) * Widen(0.5));
   f.Roc = StoreDouble(Divide(dV, dI));
-  f.Rsc = StoreDouble(Divide(X{sc.Vafter} - sc.Vbefore, X{sc.Iafter} - sc.Ibefore));
-  f.FF = StoreDouble(Divide(Divide(X{MaxPower.Vmp} * MaxPower.Imp, f.Voc), f.Isc));
-  f.Eta =
-      StoreDouble(Divide(Divide(MaxPower.Pmax, model.Constants().Pin), model.Parameters().S) * 100);
+  f.Rsc = StoreDouble(
+      Divide(Widen(sc.Vafter) - Widen(sc.Vbefore), Widen(sc.Iafter) - Widen(sc.Ibefore)));
+  f.FF = StoreDouble(
+      Divide(Divide(Widen(MaxPower.Vmp) * Widen(MaxPower.Imp), Widen(f.Voc)), Widen(f.Isc)));
+  f.Eta = StoreDouble(Divide(Divide(Widen(MaxPower.Pmax), Widen(model.Constants().Pin)),
+                             Widen(model.Parameters().S)) *
+                      100);
   f.Pmax = MaxPower.Pmax;
   return f;
 }

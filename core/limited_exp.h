@@ -19,7 +19,7 @@ inline Extended LimitedExp(double x, bool& overflow) {
   overflow = x >= kExpOverflowLimit;
   if (overflow) return std::numeric_limits<Extended>::infinity();
   if (x <= kExpUnderflowLimit) return 0;
-  return std::exp(Extended{x});
+  return std::exp(Widen(x));
 }
 
 }  // namespace solar

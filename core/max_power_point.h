@@ -16,8 +16,8 @@ struct MaxPowerPoint {
   void Update(const IvPoint& point) {
     // P is compared unrounded, against the stored double; the record keeps the delivered
     // power rounded to double.
-    const Extended P = -Extended{point.I} * point.V;
-    if (P >= Pmax) {
+    const Extended P = -Widen(point.I) * Widen(point.V);
+    if (P >= Widen(Pmax)) {
       Vmp = point.V;
       Imp = point.I;
       Pmax = DeliveredPower(point);

@@ -56,9 +56,9 @@ double Join(std::uint64_t sign, std::uint64_t biased, std::uint64_t m) {
 // the bound lies above it by at most half the grid's spacing, which is below 1e-8 A in every
 // binade taken in bulk.
 bool Interior(std::uint64_t biased, std::uint64_t m, bool growing) {
-  const X twoSteps = 2 * X{kCurrentStep};
-  if (growing) return X{Join(0, biased, m)} + twoSteps <= X{Join(0, biased, kTop)};
-  return X{Join(0, biased, m)} - twoSteps >= X{Join(0, biased, kHidden)};
+  const X twoSteps = 2 * Widen(kCurrentStep);
+  if (growing) return Widen(Join(0, biased, m)) + twoSteps <= Widen(Join(0, biased, kTop));
+  return Widen(Join(0, biased, m)) - twoSteps >= Widen(Join(0, biased, kHidden));
 }
 
 bool InBulkBinade(const Parts& p) {
@@ -117,16 +117,17 @@ bool TakeBulk(TrialWalk& walk, std::uint64_t steps, SearchDirection direction, d
   const auto value = [&](std::uint64_t j) { return Join(p.sign, p.biased, member(j)); };
 
   // Members 0 … inside − 1 step without leaving the binade.
-  const X stepSize = std::fabs(X{next} - X{I});
-  const X edge = growing ? X{Join(0, p.biased, kTop)} - 2 * X{kCurrentStep}
-                         : X{Join(0, p.biased, kHidden)} + 2 * X{kCurrentStep};
+  const X stepSize = std::fabs(Widen(next) - Widen(I));
+  const X edge = growing ? Widen(Join(0, p.biased, kTop)) - 2 * Widen(kCurrentStep)
+                         : Widen(Join(0, p.biased, kHidden)) + 2 * Widen(kCurrentStep);
   const std::uint64_t inside = FirstTrue(
-      0, room + 1, std::fabs(edge - std::fabs(X{I})) / stepSize + 1,
+      0, room + 1, std::fabs(edge - std::fabs(Widen(I))) / stepSize + 1,
       [&](std::uint64_t j) { return j > room || !Interior(p.biased, member(j), growing); });
   std::uint64_t n = std::min(inside, steps - walk.steps);
 
   const auto reached = [&](std::uint64_t j) { return up ? value(j) >= reach : value(j) <= reach; };
-  if (reached(n)) n = FirstTrue(0, n, std::ceil((X{reach} - X{I}) / (X{next} - X{I})), reached);
+  if (reached(n))
+    n = FirstTrue(0, n, std::ceil((Widen(reach) - Widen(I)) / (Widen(next) - Widen(I))), reached);
 
   walk.trial = value(n);
   walk.steps += n;
@@ -136,8 +137,8 @@ bool TakeBulk(TrialWalk& walk, std::uint64_t steps, SearchDirection direction, d
 }  // namespace
 
 double NextTrial(double trial, SearchDirection direction) {
-  const X step = direction == SearchDirection::Up ? X{kCurrentStep} : -X{kCurrentStep};
-  return static_cast<double>(X{trial} + step);
+  const X step = direction == SearchDirection::Up ? Widen(kCurrentStep) : -Widen(kCurrentStep);
+  return static_cast<double>(Widen(trial) + step);
 }
 
 TrialWalk WalkTrials(double trial, std::uint64_t steps, SearchDirection direction, double reach) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "collecting_sink.h"
@@ -19,12 +20,14 @@ namespace {
 using test::CountingReport;
 using test::kInitialParameters;
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 TEST(CellModel, InitialParametersGiveTheDocumentedCurrents) {
   const CellModel model(kInitialParameters);
   EXPECT_EQ(model.Io(), 5e-13);
   // At V = 0 and I = 0 the exponential is exactly 1, so diode and shunt terms vanish and
   // only the photocurrent is left.
-  EXPECT_EQ(model.ModelCurrent(0, 0), -static_cast<double>(Extended{0.01} * 0.5));
+  EXPECT_EQ(model.ModelCurrent(0, 0), -static_cast<double>(Widen(0.01) * Widen(0.5)));
   // Photocurrent −0.005, shunt −0.2/50000 = −4e-6, reverse diode current about −5e-13.
   EXPECT_NEAR(model.ModelCurrent(-0.2, 0), -0.005004000000497, 1e-15);
 }
@@ -90,19 +93,19 @@ const FaultCase kFaultCases[] = {
      0},
     // Parameters handed over in code, not typed, can be infinite.
     {"an infinite Rs times a zero trial current",
-     {0.5, 1e-12, 0.01, INFINITY, 50000},
+     {0.5, 1e-12, 0.01, kInfinity, 50000},
      0.1,
      0,
      "不正な浮動小数点数演算命令",
      0},
     {"an infinite Io less itself",
-     {1, INFINITY, 0.01, 0, 50000},
+     {1, kInfinity, 0.01, 0, 50000},
      0.1,
      0,
      "不正な浮動小数点数演算命令",
      0},
     {"an infinite Jph times S = 0",
-     {0, 1e-12, INFINITY, 0, 50000},
+     {0, 1e-12, kInfinity, 0, 50000},
      0.1,
      0,
      "不正な浮動小数点数演算命令",
@@ -131,18 +134,18 @@ TEST(CellModel, IoTooLargeForADoubleIsAnOverflow) {
 }
 
 TEST(CellModel, AnInfiniteJoOverNoAreaIsAnInvalidOperation) {
-  EXPECT_THROW(CellModel({0, INFINITY, 0.01, 10, 50000}), EInvalidOp);
+  EXPECT_THROW(CellModel({0, kInfinity, 0.01, 10, 50000}), EInvalidOp);
 }
 
 TEST(CellModel, AnOverflowingExponentialIsReportedAndCarriedAsInfinity) {
   CountingReport report;
   const CellModel model({0.5, 1e-12, 0.01, 0, 50000});
-  EXPECT_EQ(model.ModelCurrent(30, 0), INFINITY);
+  EXPECT_EQ(model.ModelCurrent(30, 0), kInfinity);
   ASSERT_EQ(report.shown.size(), 1u);
   EXPECT_EQ(report.shown[0], "exp: OVERFLOW error");
 
   const CellModel negativeIo({-0.5, 1e-12, 0.01, 0, 50000});
-  EXPECT_EQ(negativeIo.ModelCurrent(30, 0), -INFINITY);
+  EXPECT_EQ(negativeIo.ModelCurrent(30, 0), -kInfinity);
 }
 
 TEST(LimitedExp, CutsExactlyAtItsLimits) {

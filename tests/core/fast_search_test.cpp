@@ -183,7 +183,7 @@ void ExpectSearchesMatch(const CellParameters& p, unsigned long long maxSteps) {
     ASSERT_NO_FATAL_FAILURE(ExpectSameOutcome(fast, stepping)) << "V = " << V;
     if (!stepping.errorKind.empty() || testing::Test::HasFailure()) return;
     trial = stepping.result.trial;
-    if (direction == SearchDirection::Up) V = static_cast<double>(Extended{V} + kVoltageStep);
+    if (direction == SearchDirection::Up) V = static_cast<double>(Widen(V) + Widen(kVoltageStep));
     if (V > kEndVoltage) return;
     direction = SearchDirection::Up;
   }
@@ -485,9 +485,9 @@ TEST(FastSearch, SearchesBeyondTheSteppingSearchsReachEndAtItsStepBound) {
     Search(SearchMethod::Fast, model, 0.5, c.trial, SearchDirection::Up, kMaxStepsPerSearch, fast);
     if (c.accepted) {
       EXPECT_EQ(fast.errorKind, "");
-      EXPECT_EQ(fast.result.current, static_cast<double>(Extended{0.5} / 50000));
-      EXPECT_GE(Extended{fast.result.current}, Extended{fast.result.trial} - kTolerance);
-      EXPECT_LE(Extended{fast.result.current}, Extended{fast.result.trial} + kTolerance);
+      EXPECT_EQ(fast.result.current, static_cast<double>(Widen(0.5) / 50000));
+      EXPECT_GE(Widen(fast.result.current), Widen(fast.result.trial) - Widen(kTolerance));
+      EXPECT_LE(Widen(fast.result.current), Widen(fast.result.trial) + Widen(kTolerance));
       EXPECT_LT(fast.result.evaluations, 100u);
     } else {
       EXPECT_EQ(fast.errorText, "電圧 0.5 V で動作点が見つかりません");
@@ -524,7 +524,7 @@ TEST(FastSearch, TheExponentialNeverFallsAsItsArgumentRises) {
     double x = start;
     for (int i = 0; i < 2000; ++i) {
       const double next = std::nextafter(x, std::numeric_limits<double>::infinity());
-      ASSERT_LE(std::exp(Extended{x}), std::exp(Extended{next})) << x;
+      ASSERT_LE(std::exp(Widen(x)), std::exp(Widen(next))) << x;
       x = next;
     }
   }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "measure/measurement_listing.h"
@@ -43,10 +42,11 @@ TEST_P(GoldenRun, ListsSavesAndShowsTheGoldenBytes) {
   // Not EXPECT_EQ on the whole text: a mismatch should name its first line, not print
   // 60 KB twice.
   const std::string& listed = listing.Text();
-  const std::size_t differ =
-      std::mismatch(listed.begin(), listed.end(), golden.listing.begin(), golden.listing.end())
-          .first -
-      listed.begin();
+  std::size_t differ = 0;
+  while (differ < listed.size() && differ < golden.listing.size() &&
+         listed[differ] == golden.listing[differ]) {
+    ++differ;
+  }
   const std::size_t lineStart = listed.rfind('\n', differ == 0 ? 0 : differ - 1);
   const std::size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
   EXPECT_EQ(listed.size(), golden.listing.size());

@@ -125,7 +125,7 @@ struct EarlyFailureCase {
   const char* why;
   Texts texts;
   const char* message;
-  int parametersStored;  ///< how many texts were read and stored before the error
+  std::size_t parametersStored;  ///< how many texts were read and stored before the error
   std::size_t lines;
   std::size_t points;
 };
@@ -186,7 +186,7 @@ TEST_F(MeasurementRunTest, AFailureBeforeTheFiguresLeavesResultsAndFileAlone) {
                      c.message);
     const double stored[] = {run.Parameters().S, run.Parameters().Jo, run.Parameters().Jph,
                              run.Parameters().Rs, run.Parameters().Rsh};
-    for (int i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i < 5; ++i) {
       EXPECT_EQ(stored[i], i < c.parametersStored ? ParseReal(c.texts[i]) : 0) << i;
     }
     EXPECT_EQ(CountLineBreaks(listing.Text()) - 1, c.lines);

@@ -89,7 +89,7 @@ TEST(NumberTextFormatReal, ShowsTheRoundingOfTheSweepVoltages) {
     const double nominal = static_cast<double>(j - 200) / 1000;  // -0.2 + j/1000 to 3 places
     texts.push_back(FormatReal(V));
     if (texts.back().size() > FormatReal(nominal).size()) ++longer;
-    V = static_cast<double>(static_cast<Extended>(V) + kVoltageStep);
+    V = static_cast<double>(static_cast<Extended>(V) + Widen(kVoltageStep));
   }
   EXPECT_EQ(longer, 762);
   EXPECT_EQ(texts[100], "-0.0999999999999999");
