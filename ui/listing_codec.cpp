@@ -35,14 +35,15 @@ std::size_t CharacterLength(unsigned char lead) {
 /// converter for good.)
 void AppendEncoded(QStringEncoder& encoder, QStringView text, std::string& out) {
   const QByteArray bytes = encoder.encode(text);
+  const char* const data = bytes.constData();
   const auto size = static_cast<std::size_t>(bytes.size());
   for (std::size_t i = 0; i < size;) {
     const std::size_t length =
-        std::min(CharacterLength(static_cast<unsigned char>(bytes[i])), size - i);
-    if (length == 2 && bytes[i] == '\xFC' && bytes[i + 1] == '\xFC') {
+        std::min(CharacterLength(static_cast<unsigned char>(data[i])), size - i);
+    if (length == 2 && data[i] == '\xFC' && data[i + 1] == '\xFC') {
       out += '?';
     } else {
-      out.append(bytes.constData() + i, length);
+      out.append(data + i, length);
     }
     i += length;
   }
