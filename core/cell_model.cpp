@@ -61,7 +61,8 @@ ModelTerms CellModel::Terms(double V, double I) const noexcept {
   X a = g * Io_;
   a = a - X{1} * Io_;
 
-  // The junction voltage is formed again here, as the model has always done; it equals u.
+  // The junction voltage is formed a second time; it equals u bit for bit, and the code
+  // keeps the operation sequence of docs/numerics.md ("The model current").
   const X us = X{V} - X{I} * p.Rs;
   if (p.Rsh == 0) {
     e.fault = us == 0 ? Fault::InvalidOp : Fault::ZeroDivide;

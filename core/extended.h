@@ -1,8 +1,8 @@
 #pragma once
 // The arithmetic of the model, the search and the figures is carried out in the x87
 // extended format (64-bit significand, 15-bit exponent) and rounded to double only where a
-// value is stored. Listings are compared digit for digit with the program this one
-// replaces, so the format is not negotiable.
+// value is stored, for compatibility with earlier listings; docs/numerics.md states each
+// rule and its reason.
 
 #include <cfloat>
 #include <cmath>

@@ -8,7 +8,9 @@
 namespace solar {
 
 /// Upper limit of the exponential's argument: from here on it reports an overflow and
-/// yields +∞. It lies just below ln(DBL_MAX) ≈ 709.78271, where the program has always cut.
+/// yields +∞. It lies just below ln(DBL_MAX) ≈ 709.78271; both limits are those of the
+/// earlier program's run-time library, kept for compatibility with earlier listings
+/// (docs/numerics.md, "The model current").
 inline constexpr double kExpOverflowLimit = 709.7822265625;
 /// Lower limit: from here on the exponential yields 0 without a report.
 inline constexpr double kExpUnderflowLimit = -708.39599609375;

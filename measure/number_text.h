@@ -1,8 +1,8 @@
 #pragma once
 // The conversions between numbers and the texts that the fields, the listing and the batch
-// command show. Their exact form is compared digit for digit with the program this one
-// replaces, so no other formatting (shortest round trip, fixed decimals, digit grouping)
-// may stand in for them.
+// command show. Their exact form is compared digit for digit with earlier listings, so no
+// other formatting (shortest round trip, fixed decimals, digit grouping) may stand in for
+// them; docs/numerics.md ("Number texts") gives the rules.
 
 #include <cstdint>
 #include <string>
