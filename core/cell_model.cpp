@@ -12,7 +12,7 @@ namespace solar {
 CellModel::CellModel(const CellParameters& parameters, const ModelConstants& constants)
     : parameters_(parameters),
       constants_(constants),
-      Io_(StoreDouble(static_cast<Extended>(parameters.Jo) * parameters.S)) {
+      Io_(StoreDouble(Widen(parameters.Jo) * Widen(parameters.S))) {
   // Typed parameters are always finite; only a caller handing over an infinity gets here.
   if (std::isnan(Io_)) throw EInvalidOp();
 }
@@ -33,10 +33,10 @@ ModelTerms CellModel::Terms(double V, double I) const noexcept {
   ModelTerms terms;
   ModelEvaluation& e = terms.evaluation;
 
-  const X u = X{V} - X{I} * p.Rs;
+  const X u = Widen(V) - Widen(I) * Widen(p.Rs);
   // Four operations in this order; the quotient q/(n·k·T) is deliberately not folded, as
   // the last bits of x depend on it.
-  const X x = (((u * c.q) / c.n) / c.k) / c.T;
+  const X x = (((u * Widen(c.q)) / Widen(c.n)) / Widen(c.k)) / Widen(c.T);
   // u stays within ±2^1078 for double operands, so x is always finite; only its rounding to
   // double can overflow.
   const double xd = static_cast<double>(x);
@@ -58,19 +58,19 @@ ModelTerms CellModel::Terms(double V, double I) const noexcept {
     return terms;
   }
   // g·Io − Io, multiplication first; Io·(g − 1) would round differently.
-  X a = g * Io_;
-  a = a - X{1} * Io_;
+  X a = g * Widen(Io_);
+  a = a - X{1} * Widen(Io_);
 
   // The junction voltage is formed a second time; it equals u bit for bit, and the code
   // keeps the operation sequence of docs/numerics.md ("The model current").
-  const X us = X{V} - X{I} * p.Rs;
+  const X us = Widen(V) - Widen(I) * Widen(p.Rs);
   if (p.Rsh == 0) {
     e.fault = us == 0 ? Fault::InvalidOp : Fault::ZeroDivide;
     return terms;
   }
-  const X s = us / p.Rsh;
+  const X s = us / Widen(p.Rsh);
   const X t = a + s;
-  const X ph = X{p.Jph} * p.S;  // photocurrent [A]
+  const X ph = Widen(p.Jph) * Widen(p.S);  // photocurrent [A]
   const X m = t - ph;
   terms.diode = a;
   terms.shunt = s;

@@ -2,6 +2,11 @@
 
 namespace solar {
 
+/// The exact SI values of the Boltzmann constant [J/K] and the elementary charge [C], fixed
+/// by the 2019 redefinition of the SI units.
+inline constexpr double kExactBoltzmann = 1.380649e-23;
+inline constexpr double kExactCharge = 1.602176634e-19;
+
 /// The model's constants, each the double nearest to the decimal shown. The defaults are the
 /// values every listing so far was made with: k and q have five significant digits, not
 /// the exact SI values above, for compatibility with earlier listings (docs/numerics.md).

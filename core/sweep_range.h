@@ -20,7 +20,7 @@ struct SweepRange {
 /// rounding (with the defaults the 201st voltage is 1.6e-16, not 0). The sweep and the count
 /// of its points both walk the grid through this one rule.
 inline double NextSweepVoltage(double V, double step) {
-  return static_cast<double>(static_cast<Extended>(V) + static_cast<Extended>(step));
+  return static_cast<double>(Widen(V) + Widen(step));
 }
 
 }  // namespace solar

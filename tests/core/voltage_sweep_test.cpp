@@ -47,7 +47,7 @@ TEST_P(VoltageSweepTest, InitialParametersGiveTheDocumentedCharacteristic) {
   EXPECT_EQ(sink.points[200].V, -0.0009999999999998404);
   EXPECT_EQ(sink.points[201].V, 1.5959455978986625e-16);
   EXPECT_EQ(sink.points[1200].V, 0.999000000000001);
-  const double end = static_cast<double>(Extended{sink.points[1200].V} + 0.001);
+  const double end = static_cast<double>(Widen(sink.points[1200].V) + Widen(0.001));
   EXPECT_EQ(end, 1.0000000000000009);
   EXPECT_GT(end, 1.0);
   EXPECT_NEAR(sink.points[1200].I, 0.007166, 1e-6);
@@ -144,7 +144,7 @@ TEST(VoltageSweep, EveryListedCurrentLiesNearTheExactOperatingPoint) {
   for (size_t i = 1; i < sink.points.size(); ++i) {
     const IvPoint& point = sink.points[i];
     const long double exact = ExactOperatingPoint(kInitialParameters, point.V);
-    EXPECT_LE(std::fabs(point.I - exact), 1e-7L) << point.V;
+    EXPECT_LE(std::fabs(Widen(point.I) - exact), 1e-7L) << point.V;
   }
 }
 
@@ -180,7 +180,7 @@ TEST(OperatingPointSearch, DoesNotGiveUpWhereLargeTermsRoundByMoreThanAStep) {
   const SearchResult r = OperatingPointSearch(model, -0.2, 0, SearchDirection::Down);
   EXPECT_EQ(r.evaluations, 8u);
   double seventhStep = 0;
-  for (int i = 0; i < 7; ++i) seventhStep = static_cast<double>(Extended{seventhStep} - 1e-8);
+  for (int i = 0; i < 7; ++i) seventhStep = static_cast<double>(Widen(seventhStep) - Widen(1e-8));
   EXPECT_EQ(r.trial, seventhStep);
 }
 
