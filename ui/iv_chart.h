@@ -20,8 +20,8 @@ class PatternAxisTicker;
 struct CellParameters;
 
 /// The I-V chart: one point series of red squares, the voltage on the bottom axis and the
-/// current on the left one. It is the window's PlotSink: AddPoint only stores, and the
-/// window calls ShowStoredPoints once after a run.
+/// current on the left one. It is the window's PlotSink: AddPoint only stores, and after a
+/// run the window calls FeedSeries once and then redraws.
 ///
 /// The bottom axis spans the stored voltages, widened by 5 pixels at each end so that the
 /// outermost 9-pixel markers are drawn whole; the left axis is fixed from -0.01 A to
@@ -54,12 +54,6 @@ class IvChart final : public QCustomPlot, public PlotSink {
 
   /// The chart's context menu, owned by `parent`.
   QMenu* CreateContextMenu(QWidget* parent);
-
-  /// Hands the stored points to the series and redraws the chart once.
-  void ShowStoredPoints() {
-    FeedSeries();
-    replot();
-  }
 
   /// Hands the stored points to the series; the next replot draws them.
   void FeedSeries();

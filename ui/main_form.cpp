@@ -12,9 +12,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QString>
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -295,13 +293,8 @@ void TForm1::applySystemLocale() {
 
 void TForm1::Button1Click() {
   if (running_) return;  // runs never overlap, not even from within a box's event loop
-  using Clock = std::chrono::steady_clock;
-  const auto seconds = [](Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-  };
   // No exception may leave a slot: Qt's event dispatch cannot pass it on.
   std::optional<QString> failure;
-  const Clock::time_point start = Clock::now();
   running_ = true;
   try {
     listingMemo_->TakeUserEdits();
@@ -313,25 +306,17 @@ void TForm1::Button1Click() {
   // Every parameter is read before the first point is plotted, so a run that plotted any
   // has all five.
   Chart1->FinishRun(run_->Parameters());
-  const Clock::time_point ran = Clock::now();
-  Clock::time_point shown = ran, fed = ran;
   try {
     // What the run added shows also after an error: lines and points stay.
     listingMemo_->ShowAppended();
-    shown = Clock::now();
     Chart1->FeedSeries();
-    fed = Clock::now();
     Chart1->replot();
   } catch (const std::exception& error) {
     if (!failure) failure = ErrorMessageOf(error);
   }
-  fed = std::max(fed, shown);
   // Before the box: its own event loop would otherwise hand it a key typed during the run.
   DeliverPendingEventsDroppingInput();
   running_ = false;
-  const Clock::time_point painted = Clock::now();
-  pressTimings_ = {seconds(start, ran), seconds(ran, shown), seconds(shown, fed),
-                   seconds(fed, painted)};
   if (closePending_) {
     // No box may appear once the window has gone.
     closePending_ = false;

@@ -44,14 +44,10 @@ class TForm1 final : public QWidget {
   /// The listing that Memo1 shows and edits.
   MeasurementListing& Listing() { return listing_; }
 
-  /// Where the last press of the button spent its time [s], for the benchmark's split.
-  struct PressTimings {
-    double run = 0;      ///< MeasurementRun::Execute: the sweep, the listing text, the file
-    double memo = 0;     ///< showing the run's lines in the memo
-    double store = 0;    ///< placing the run's points in the store and handing them over
-    double repaint = 0;  ///< drawing the chart and repainting the window
-  };
-  const PressTimings& LastPressTimings() const { return pressTimings_; }
+  /// The window's one run and the memo's link to the listing: the pieces a press of the
+  /// button calls, for a benchmark that times them one by one.
+  MeasurementRun& Run() { return *run_; }
+  ListingMemo& ListingView() { return *listingMemo_; }
 
   /// The memo's context menu: the text editor's own entries, then saving the runs as CSV.
   /// Owned by `parent`.
@@ -114,7 +110,6 @@ class TForm1 final : public QWidget {
   std::unique_ptr<ResultFields> resultFields_;
   std::unique_ptr<ListingMemo> listingMemo_;
   std::unique_ptr<MeasurementRun> run_;
-  PressTimings pressTimings_;
   bool running_ = false;       ///< a run is in progress
   bool closePending_ = false;  ///< the window was asked to close during the run
 };

@@ -3,7 +3,9 @@
 // the memo). The cost of a run must not grow with what is stored, so the 100-run span
 // should stay within 2 × the 1-run span, and the 1-run span within 3 × one plain full
 // repaint of the same window. Each press reports where its time went: the run itself
-// (sweep, listing text, file), the memo, the point store and the repaint. The file's share
+// (sweep, listing text, file), the memo, the point store and the repaint. The benchmark
+// takes the press apart itself, calling the steps of TForm1::Button1Click in its order
+// and timing each, so the window carries no timing code. The file's share
 // of the run is timed apart, by saving the same listing once more after the press (not
 // counted in the press): the save writes the whole listing and waits for the device, so on
 // a disk its cost is the device's as much as the program's.
@@ -25,7 +27,10 @@
 #include <string>
 
 #include "measure/measurement_listing.h"
+#include "measure/measurement_run.h"
+#include "ui/input_discard.h"
 #include "ui/iv_chart.h"
+#include "ui/listing_memo.h"
 #include "ui/main_form.h"
 
 namespace solar {
@@ -53,13 +58,46 @@ class BenchWindow {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
-  /// One press, through the button's own click, then whatever is still pending.
-  void Press() {
-    form_->Button1->click();
+  /// Where one press spent its time [s].
+  struct PressTimings {
+    double run = 0;      ///< MeasurementRun::Execute: the sweep, the listing text, the file
+    double memo = 0;     ///< showing the run's lines in the memo
+    double store = 0;    ///< handing the stored points to the chart's series
+    double repaint = 0;  ///< drawing the chart and repainting the window
+  };
+
+  /// One press: the steps of TForm1::Button1Click, in its order, each timed; then
+  /// whatever is still pending.
+  PressTimings Press() {
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point from) {
+      return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    PressTimings t;
+    Clock::time_point start = Clock::now();
+    form_->ListingView().TakeUserEdits();
+    form_->Chart1->StartRun();
+    form_->Run().Execute(Utf8(form_->Edit1), Utf8(form_->Edit2), Utf8(form_->Edit3),
+                         Utf8(form_->Edit4), Utf8(form_->Edit5));
+    form_->Chart1->FinishRun(form_->Run().Parameters());
+    t.run = since(start);
+    start = Clock::now();
+    form_->ListingView().ShowAppended();
+    t.memo = since(start);
+    start = Clock::now();
+    form_->Chart1->FeedSeries();
+    t.store = since(start);
+    start = Clock::now();
+    form_->Chart1->replot();
+    DeliverPendingEventsDroppingInput();
     QCoreApplication::processEvents();
+    t.repaint = since(start);
+    return t;
   }
 
  private:
+  static std::string Utf8(const QLineEdit* field) { return field->text().toStdString(); }
+
   QString previous_;
   QTemporaryDir directory_;
   std::unique_ptr<TForm1> form_;
@@ -73,7 +111,7 @@ double PeakResidentMegabytes() {
 
 struct PhaseSums {
   double run = 0, memo = 0, store = 0, repaint = 0, save = 0;
-  void Add(const TForm1::PressTimings& t) {
+  void Add(const BenchWindow::PressTimings& t) {
     run += t.run;
     memo += t.memo;
     store += t.store;
@@ -98,9 +136,9 @@ void BM_PressWith1RunStored(benchmark::State& state) {
     window.reset();
     window = std::make_unique<BenchWindow>();
     state.ResumeTiming();
-    window->Press();
+    const BenchWindow::PressTimings timings = window->Press();
     state.PauseTiming();
-    phases.Add(window->Form().LastPressTimings());
+    phases.Add(timings);
     phases.save += window->TimeSave();
     state.ResumeTiming();
   }
@@ -119,14 +157,14 @@ void PressWith100RunsStored(benchmark::State& state, bool differentRuns) {
   const auto press = [&] {
     if (differentRuns) window.Form().Edit5->setText(QString::number(50000 - 400 * run));
     ++run;
-    window.Press();
+    return window.Press();
   };
   for (int i = 0; i < 99; ++i) press();
   PhaseSums phases;
   for (auto _ : state) {
-    press();
+    const BenchWindow::PressTimings timings = press();
     state.PauseTiming();
-    phases.Add(window.Form().LastPressTimings());
+    phases.Add(timings);
     phases.save += window.TimeSave();
     state.ResumeTiming();
   }
