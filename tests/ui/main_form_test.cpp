@@ -22,6 +22,7 @@
 #include "captured_boxes.h"
 #include "core/run_settings.h"
 #include "measure/measurement_listing.h"
+#include "measure/measurement_run.h"
 #include "measure/number_text.h"
 #include "support/golden_sets.h"
 #include "ui/application_title.h"
@@ -533,11 +534,9 @@ TEST_F(Window, TheSettingsDialogChangesTheRunShowsTheNoticeAndRestoresTheDefault
   QTest::mouseClick(dialog->ButtonOk, Qt::LeftButton);
   EXPECT_FALSE(Form().Label24->isVisible());
   Press();
-  MeasurementListing defaultListing;
-  const ResultTexts expected = HeadlessRun(defaultListing);
-  EXPECT_EQ(Form().Edit7->text().toStdString(), expected.Voc);
-  EXPECT_EQ(Form().Listing().Text().substr(hotListing.Text().size()),
-            defaultListing.Text().substr(30))
+  const test::GoldenSet& golden = test::Golden("initial");
+  EXPECT_EQ(Form().Edit7->text().toStdString(), golden.results[1]);
+  EXPECT_TRUE(Form().Listing().Text().substr(hotListing.Text().size()) == golden.listing.substr(30))
       << "the second run lists what a default run lists";
 }
 
