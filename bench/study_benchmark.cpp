@@ -79,7 +79,8 @@ void InProcessRuns(benchmark::State& state) {
     }
   }
   state.counters["cpu_us_per_cell"] =
-      (ProcessCpuSeconds() - cpuBefore) * 1e6 / static_cast<double>(cells * state.iterations());
+      (ProcessCpuSeconds() - cpuBefore) * 1e6 /
+      (static_cast<double>(cells) * static_cast<double>(state.iterations()));
   state.counters["cells/s"] =
       benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -102,7 +103,8 @@ void Study(benchmark::State& state) {
   state.counters["cells/s"] =
       benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["cpu_us_per_cell"] =
-      (ProcessCpuSeconds() - cpuBefore) * 1e6 / static_cast<double>(cells * state.iterations());
+      (ProcessCpuSeconds() - cpuBefore) * 1e6 /
+      (static_cast<double>(cells) * static_cast<double>(state.iterations()));
   state.counters["output_bytes"] = static_cast<double>(bytes);
   state.counters["peak_rss_kB"] = static_cast<double>(PeakResidentKilobytes());
 }
