@@ -28,7 +28,7 @@ SearchResult OperatingPointSearch(const CellModel& model, double V, double trial
   using X = Extended;
   const CellParameters& p = model.Parameters();
   const GiveUp rule = GiveUpRuleOf(model);
-  const X step = direction == SearchDirection::Up ? X{kCurrentStep} : -X{kCurrentStep};
+  const X step = direction == SearchDirection::Up ? Widen(kCurrentStep) : -Widen(kCurrentStep);
 
   // On the far side of the band, with the residual moving away from it at every step.
   const auto beyondReach = [&](double f, bool above) {
@@ -41,9 +41,9 @@ SearchResult OperatingPointSearch(const CellModel& model, double V, double trial
     const double f = model.ModelCurrent(V, trial);
     ++result.evaluations;
     // The bounds keep their 64-bit significand; they are not rounded to double.
-    if (f > X{trial} + kTolerance) {
+    if (Widen(f) > Widen(trial) + Widen(kTolerance)) {
       if (beyondReach(f, true)) throw ENoOperatingPoint(V);
-    } else if (f < X{trial} - kTolerance) {
+    } else if (Widen(f) < Widen(trial) - Widen(kTolerance)) {
       if (beyondReach(f, false)) throw ENoOperatingPoint(V);
     } else {
       result.trial = trial;
@@ -51,7 +51,7 @@ SearchResult OperatingPointSearch(const CellModel& model, double V, double trial
       return result;
     }
     if (steps == maxSteps) throw ENoOperatingPoint(V);
-    const double next = static_cast<double>(X{trial} + step);
+    const double next = static_cast<double>(Widen(trial) + step);
     if (next == trial) throw ENoOperatingPoint(V);  // the step is absorbed by the magnitude
     trial = next;
   }
