@@ -61,7 +61,7 @@ for fault in "${faults[@]}"; do
       status=1
     else
       failed=$({ ctest --test-dir "$build" -j2 2>/dev/null || true; } |
-        sed -n 's/^[[:space:]]*[0-9]\+ - \([^ ]*\) (.*/\1/p' |
+        sed -n 's/^[[:space:]]*[0-9]\+ - \([^ ]*\).* ([^()]*)$/\1/p' |
         sort | paste -sd ' ' -)
       if [ -z "$failed" ]; then
         results+=("$name|SURVIVED")
