@@ -140,6 +140,96 @@ TEST(FigureTracking, PmaxIsTheGreatestDeliveredPowerOfTheListedPoints) {
   }
 }
 
+/// Brackets at which an order of operations other than the documented one rounds to another
+/// double: found by a search over random brackets, each expected figure computed outside
+/// the program by the documented order with a 64-bit significand, rounded to double.
+struct RoundingOrderCase {
+  const char* why;
+  IvPoint openBefore, openAfter, maxPower, shortBefore, shortAfter;
+  double S;  ///< [cm²]
+  double Voc, FF, Eta;
+};
+
+TEST(FigureTracking, FiguresKeepTheDocumentedOrderOfOperations) {
+  const RoundingOrderCase cases[] = {
+      {"Voc from Vafter, not Vbefore: the two ends of this wide bracket round differently",
+       {0x1.62dbd1891d7abp-2, -0x1.aa21e494ec2c3p-11},
+       {0x1.07ce5fd008198p-1, 0x1.9d3e99d25667p-13},
+       {0x1.5e0a76b2bdd74p-1, -0x1.2132b5e34d9dap-8},
+       {-0x1.0624dd2f1a9fcp-10, -0x1.77b8feaf088f3p-8},
+       {0x1.0624dd2f1a9fcp-11, -0x1.39e62462cb8ccp-8},
+       0x1.d88a16ae7da96p+2,
+       0x1.ede711d17d573p-2,
+       0x1.30578f44986f6p+0,
+       0x1.a269fa4aed727p-2},
+      {"Voc from Vafter, a second bracket",
+       {0x1.14c3180a6b4edp-1, -0x1.f3d2e6c4a4ee5p-11},
+       {0x1.77e5ae5c05f6ep-1, 0x1.9c9b9111df4ep-13},
+       {0x1.3deb990d6c8d5p-1, -0x1.18aa8f008aa6ap-8},
+       {-0x1.0624dd2f1a9fcp-10, -0x1.1dacb93a0f5fdp-8},
+       {0x1.0624dd2f1a9fcp-11, -0x1.84efeac5f86d4p-8},
+       0x1.f2180eeef680dp+2,
+       0x1.66f0214b76f3dp-1,
+       0x1.79578374d76f9p-1,
+       0x1.5de2f23cbb763p-2},
+      {"FF divides by Voc before Isc",
+       {0x1.b93c70d850c69p-1, -0x1.71004c18429f4p-16},
+       {0x1.b98179b0626a9p-1, 0x1.691ad4e1eeab1p-14},
+       {0x1.81deaf9b86398p-1, -0x1.123c46912550bp-8},
+       {-0x1.0624dd2f1a9fcp-10, -0x1.0a466069ddcfap-8},
+       {0x1.0624dd2f1a9fcp-11, -0x1.45564248e511bp-8},
+       0x1.91914a34b5c4ap-2,
+       0x1.b94a7cfa3911ap-1,
+       0x1.9f0d4fc7081a2p-1,
+       0x1.0156d44dce32ap+3},
+      {"FF divides by Voc before Isc, a second cell",
+       {0x1.c9cabbb103b9cp-1, -0x1.23756b003a731p-14},
+       {0x1.cabbe201c1a3ep-1, 0x1.54802ffcc0b1p-14},
+       {0x1.51bec42b38e9ep-1, -0x1.0d9c4f1748455p-8},
+       {-0x1.0624dd2f1a9fcp-10, -0x1.59283ed66525cp-8},
+       {0x1.0624dd2f1a9fcp-11, -0x1.25cd92fece29cp-8},
+       0x1.05eadf4c72a0ep+3,
+       0x1.ca39f37587c6dp-1,
+       0x1.3e78ff9a9edf4p-1,
+       0x1.5384619e2c1a9p-2},
+      {"Eta divides by Pin before S",
+       {0x1.b80458e1395b6p-1, -0x1.6e193490bd8fdp-14},
+       {0x1.b875c0c633d5ap-1, 0x1.5f778f286de02p-15},
+       {0x1.6423fbe3aeff3p-1, -0x1.4375eab547b2ep-8},
+       {-0x1.0624dd2f1a9fcp-10, -0x1.5283622da1d2fp-8},
+       {0x1.0624dd2f1a9fcp-11, -0x1.22136852db498p-8},
+       0x1.6da2c8bacd9fbp+0,
+       0x1.b850f8cc5ab67p-1,
+       0x1.aa32a5c62e4d6p-1,
+       0x1.33ad23fa91c2p+1},
+      {"Eta divides by Pin before S, a second cell",
+       {0x1.cbae2f4ba5133p-1, -0x1.358afcbdbffabp-14},
+       {0x1.cc2b6ecd6178fp-1, 0x1.6f62a8410f6fbp-14},
+       {0x1.691944c32576cp-1, -0x1.2c4cec605acc5p-8},
+       {-0x1.0624dd2f1a9fcp-10, -0x1.7c33f702e41f4p-8},
+       {0x1.0624dd2f1a9fcp-11, -0x1.413948291d346p-8},
+       0x1.ce23ff4b95daep+2,
+       0x1.cbe7752924444p-1,
+       0x1.58378bbaf3595p-1,
+       0x1.ca498f422d9a1p-2},
+  };
+  for (const RoundingOrderCase& c : cases) {
+    FigureTracking tracking;
+    tracking.StartRun();
+    // Both crossings and the record as a sweep would leave them: the short-circuit pair,
+    // the point of greatest power, then the open-circuit pair.
+    for (const IvPoint& p : {c.shortBefore, c.shortAfter, c.maxPower, c.openBefore, c.openAfter}) {
+      tracking.TrackPoint(p);
+    }
+    CellParameters parameters = kInitialParameters;
+    parameters.S = c.S;
+    const CellFigures f = tracking.ComputeFigures(CellModel(parameters));
+    EXPECT_EQ(f.Voc, c.Voc) << c.why;
+    EXPECT_EQ(f.FF, c.FF) << c.why;
+    EXPECT_EQ(f.Eta, c.Eta) << c.why;
+  }
+}
+
 struct FaultCase {
   const char* why;
   std::vector<IvPoint> points;
