@@ -436,6 +436,20 @@ TEST(FastSearch, SearchesAtTheEdgesOfEveryDomainMatchUnderASmallBound) {
   }
 }
 
+// The band's bounds keep their 64-bit significand: at 1 mA the bound trial + 1e-7 rounds up
+// to the double V, so a model current of exactly V lies just above the band, and both
+// searches must take one more step. With S 0, Rs 0 and Rsh 1 Ω the model current is V.
+TEST(FastSearch, TheBandsBoundsAreNotRoundedToDouble) {
+  const CellModel model(CellParameters{0, 1e-12, 0.01, 0, 1});
+  const double trial = 0x1.0624dd2f1a9fcp-10;  // 0.001 A
+  const double V = 0x1.062b932bc14efp-10;      // trial + 1e-7, rounded up to a double
+  ASSERT_GT(static_cast<Extended>(V), static_cast<Extended>(trial) + static_cast<Extended>(1e-7));
+  const double next =
+      static_cast<double>(static_cast<Extended>(trial) + static_cast<Extended>(1e-8));
+  EXPECT_EQ(OperatingPointSearch(model, V, trial, SearchDirection::Up).trial, next);
+  EXPECT_EQ(FastOperatingPointSearch(model, V, trial, SearchDirection::Up).trial, next);
+}
+
 TEST(FastSearch, TheStepBoundEndsASearchWhereTheSteppingSearchEndsIt) {
   // For searches that need k steps, bounds of k − 1 and k steps.
   const SearchCase cases[] = {
