@@ -30,8 +30,8 @@ Reference GoldenReference(const test::GoldenSet& golden) {
   static constexpr const char* kUnits[] = {" mA", " V", " W", "", " %", " Ω", " Ω"};
   Reference reference{"", golden.listing};
   for (std::size_t i = 0; i < golden.results.size(); ++i) {
-    reference.results += std::string(test::kGoldenResultNames[i]) + " " + golden.results[i] +
-                         kUnits[i] + "\n";
+    reference.results +=
+        std::string(test::kGoldenResultNames[i]) + " " + golden.results[i] + kUnits[i] + "\n";
   }
   return reference;
 }
