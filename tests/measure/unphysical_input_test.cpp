@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/counting_report.h"
 #include "core/math_error_report.h"
 #include "core/no_operating_point.h"
 #include "measure/measurement_listing.h"
@@ -49,15 +50,8 @@ const UnphysicalCase kCases[] = {
      "電圧 -0.196 V で動作点が見つかりません"},
 };
 
-// What a window's run owes the user, counted before the run coalesces it.
-struct CountingReceiver final : MathErrorReport {
-  std::vector<std::string> shown;
-  CountingReceiver() { InstallMathErrorReport(this); }
-  ~CountingReceiver() override { InstallMathErrorReport(nullptr); }
-  CountingReceiver(const CountingReceiver&) = delete;
-  CountingReceiver& operator=(const CountingReceiver&) = delete;
-  void Show(std::string_view text) override { shown.emplace_back(text); }
-};
+// What a window's run owes the user is counted before the run coalesces it.
+using CountingReceiver = test::CountingReport;
 
 TEST(UnphysicalInput, EachRunEndsAtOnceWithTheSteppingSearchsError) {
   for (const UnphysicalCase& c : kCases) {
