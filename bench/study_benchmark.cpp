@@ -15,9 +15,9 @@
 #include <streambuf>
 #include <string>
 
+#include "batch/parameter_vary.h"
+#include "batch/study_runner.h"
 #include "measure/measurement_run.h"
-#include "measure/parameter_vary.h"
-#include "measure/study_runner.h"
 
 namespace solar {
 namespace {

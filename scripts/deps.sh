@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqcustomplot-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev libceres-dev
   poppler-utils
   help2man dpkg-dev desktop-file-utils appstream
 )

@@ -34,7 +34,7 @@ faults=(
 )
 
 build="$scratch/build"
-targets=(core_tests measure_tests solar-iv-measure)
+targets=(core_tests measure_tests batch_tests solar-iv-measure)
 echo "Scratch copy: $source_copy"
 cmake -S "$source_copy" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLAR_IV_UI=OFF \
   -DSOLAR_IV_BENCH=OFF >/dev/null

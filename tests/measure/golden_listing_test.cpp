@@ -7,8 +7,8 @@
 
 #include "measure/measurement_listing.h"
 #include "measure/measurement_run.h"
-#include "scratch_directory.h"
 #include "support/golden_sets.h"
+#include "support/scratch_directory.h"
 
 namespace solar {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "file_size_limit.h"
 #include "measure/listing_observer.h"
 #include "measure/measure_errors.h"
-#include "scratch_directory.h"
 #include "support/expect_throw_msg.h"
+#include "support/file_size_limit.h"
+#include "support/scratch_directory.h"
 
 namespace solar {
 namespace {

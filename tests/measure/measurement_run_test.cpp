@@ -12,12 +12,12 @@
 #include "core/no_operating_point.h"
 #include "core/run_settings.h"
 #include "core/setting_error.h"
-#include "file_size_limit.h"
 #include "measure/number_text.h"
 #include "measure/plot_sink.h"
 #include "measure/result_sink.h"
-#include "scratch_directory.h"
 #include "support/expect_throw_msg.h"
+#include "support/file_size_limit.h"
+#include "support/scratch_directory.h"
 #include "support/separator_scope.h"
 
 namespace solar {

@@ -16,7 +16,7 @@
 #include "core/no_operating_point.h"
 #include "measure/measurement_listing.h"
 #include "measure/measurement_run.h"
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace solar {
 namespace {

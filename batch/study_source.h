@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "measure/study_set.h"
+#include "batch/study_set.h"
 
 namespace solar {
 

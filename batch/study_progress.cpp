@@ -1,4 +1,4 @@
-#include "measure/study_progress.h"
+#include "batch/study_progress.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "measure/study_parameter.h"
+#include "batch/study_parameter.h"
 
 #include <array>
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "measure/study_parameter.h"
-#include "measure/study_source.h"
+#include "batch/study_parameter.h"
+#include "batch/study_source.h"
 
 namespace solar {
 

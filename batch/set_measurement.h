@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/run_record.h"
+#include "batch/study_set.h"
 #include "core/iv_point.h"
 #include "core/run_settings.h"
-#include "measure/run_record.h"
-#include "measure/study_set.h"
 
 namespace solar {
 

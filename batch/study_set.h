@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/study_parameter.h"
+#include "batch/study_parameter.h"
 
 namespace solar {
 

@@ -1,4 +1,4 @@
-#include "measure/batch_command.h"
+#include "batch/batch_command.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "command_process.h"
-#include "scratch_directory.h"
+#include "support/command_process.h"
 #include "support/golden_sets.h"
+#include "support/scratch_directory.h"
 
 namespace solar {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/study_runner.h"
 #include "core/run_settings.h"
-#include "measure/study_runner.h"
 
 namespace solar {
 

@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "batch/parameter_table.h"
+#include "batch/parameter_vary.h"
+#include "batch/study_progress.h"
+#include "batch/study_runner.h"
+#include "batch/usage_error.h"
 #include "measure/csv_text.h"
 #include "measure/number_text.h"
-#include "measure/parameter_table.h"
-#include "measure/parameter_vary.h"
-#include "measure/study_progress.h"
-#include "measure/study_runner.h"
-#include "measure/usage_error.h"
 
 namespace solar {
 namespace {

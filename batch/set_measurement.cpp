@@ -1,14 +1,14 @@
-#include "measure/set_measurement.h"
+#include "batch/set_measurement.h"
 
 #include <exception>
 
+#include "batch/points_file.h"
 #include "core/error.h"
 #include "core/no_operating_point.h"
 #include "measure/atomic_file.h"
 #include "measure/measurement_listing.h"
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
-#include "measure/points_file.h"
 #include "measure/result_sink.h"
 
 namespace solar {

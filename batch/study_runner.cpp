@@ -1,4 +1,4 @@
-#include "measure/study_runner.h"
+#include "batch/study_runner.h"
 
 #include <fpu_control.h>
 
@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "batch/set_measurement.h"
+#include "batch/study_progress.h"
+#include "batch/study_source.h"
 #include "core/math_error_report.h"
-#include "measure/set_measurement.h"
-#include "measure/study_progress.h"
-#include "measure/study_source.h"
 
 namespace solar {
 namespace {

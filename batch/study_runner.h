@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "measure/run_record.h"
+#include "batch/run_record.h"
 
 namespace solar {
 

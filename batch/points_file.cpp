@@ -1,4 +1,4 @@
-#include "measure/points_file.h"
+#include "batch/points_file.h"
 
 #include "core/delivered_power.h"
 #include "measure/round_trip_number.h"

@@ -1,4 +1,4 @@
-#include "measure/batch_options.h"
+#include "batch/batch_options.h"
 
 #include <CLI/CLI.hpp>
 #include <exception>
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <tuple>
 
+#include "batch/usage_error.h"
 #include "measure/number_text.h"
-#include "measure/usage_error.h"
 #include "measure/version.h"
 
 namespace solar {

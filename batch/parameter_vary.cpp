@@ -1,12 +1,12 @@
-#include "measure/parameter_vary.h"
+#include "batch/parameter_vary.h"
 
 #include <charconv>
 #include <cmath>
 
+#include "batch/usage_error.h"
 #include "core/error.h"
 #include "core/extended.h"
 #include "measure/number_text.h"
-#include "measure/usage_error.h"
 
 namespace solar {
 namespace {

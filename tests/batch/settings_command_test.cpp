@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../core/exact_operating_point.h"
-#include "command_process.h"
-#include "scratch_directory.h"
+#include "support/command_process.h"
+#include "support/scratch_directory.h"
 
 namespace solar {
 namespace {

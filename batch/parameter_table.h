@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/study_source.h"
 #include "measure/csv_text.h"
-#include "measure/study_source.h"
 
 namespace solar {
 

@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "measure/batch_command.h"
+#include "batch/batch_command.h"
 #include "measure/locale_decimal_separator.h"
 
 int main(int argc, char** argv) {

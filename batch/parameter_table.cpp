@@ -1,10 +1,10 @@
-#include "measure/parameter_table.h"
+#include "batch/parameter_table.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "measure/study_parameter.h"
-#include "measure/usage_error.h"
+#include "batch/study_parameter.h"
+#include "batch/usage_error.h"
 
 namespace solar {
 namespace {

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "command_process.h"
 #include "core/cell_model.h"
 #include "core/extended.h"
 #include "core/sweep_sink.h"
@@ -25,7 +24,8 @@
 #include "measure/measurement_listing.h"
 #include "measure/measurement_run.h"
 #include "measure/version.h"
-#include "scratch_directory.h"
+#include "support/command_process.h"
+#include "support/scratch_directory.h"
 
 namespace solar {
 namespace {

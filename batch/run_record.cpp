@@ -1,4 +1,4 @@
-#include "measure/run_record.h"
+#include "batch/run_record.h"
 
 #include <array>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
+#include "batch/study_parameter.h"
 #include "measure/csv_text.h"
 #include "measure/round_trip_number.h"
-#include "measure/study_parameter.h"
 
 namespace solar {
 namespace {

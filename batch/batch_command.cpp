@@ -1,4 +1,4 @@
-#include "measure/batch_command.h"
+#include "batch/batch_command.h"
 
 #include <sys/stat.h>
 
@@ -12,18 +12,18 @@
 #include <string_view>
 #include <thread>
 
+#include "batch/batch_options.h"
+#include "batch/interrupt_request.h"
+#include "batch/parameter_table.h"
+#include "batch/parameter_vary.h"
+#include "batch/set_measurement.h"
+#include "batch/study_progress.h"
+#include "batch/study_runner.h"
+#include "batch/usage_error.h"
 #include "core/setting_error.h"
-#include "measure/batch_options.h"
-#include "measure/interrupt_request.h"
 #include "measure/measurement_listing.h"
 #include "measure/number_text.h"
-#include "measure/parameter_table.h"
-#include "measure/parameter_vary.h"
 #include "measure/result_sink.h"
-#include "measure/set_measurement.h"
-#include "measure/study_progress.h"
-#include "measure/study_runner.h"
-#include "measure/usage_error.h"
 
 namespace solar {
 namespace {

@@ -1,4 +1,4 @@
-#include "measure/interrupt_request.h"
+#include "batch/interrupt_request.h"
 
 #include <signal.h>
 

@@ -1,0 +1,49 @@
+#pragma once
+// What a user does with a fit: the five parameter texts the window's fields and the batch
+// command take, the settings they run with, and the seven figures of the fitted cell.
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/iv_point.h"
+#include "core/run_settings.h"
+#include "fit/cell_fit.h"
+#include "measure/result_texts.h"
+#include "measure/result_values.h"
+
+namespace solar {
+
+class MeasurementListing;
+
+/// The fitted cell as texts, by FormatReal with the shared decimal separator: pasted into
+/// Edit1 to Edit5, or passed to solar-iv-measure, they run the fitted cell.
+struct FittedCellTexts {
+  std::string S, Jo, Jph, Rs, Rsh;
+  std::string n;  ///< FormatReal with "." as settings are read; the fitted or fixed n
+  /// Rsh lies at infinity, which has no text: `Rsh` then holds a value whose shunt current
+  /// is negligible at every measured point, and the report says so.
+  bool shuntStandIn = false;
+};
+
+FittedCellTexts TextsOfFit(const CellFit& fit, std::span<const IvPoint> measured);
+
+/// The settings the fitted cell runs with: `base` (T, k, q, Pin) with the fit's n, and a
+/// sweep that covers the measured voltages, below 0 V and beyond the open-circuit voltage,
+/// so that all seven figures can be formed. The default sweep wherever that covers them.
+RunSettings SettingsOfFit(const CellFit& fit, std::span<const IvPoint> measured,
+                          const RunSettings& base);
+
+/// The seven figures of the fitted cell: a normal run of the texts (read as the window
+/// reads them) with those settings. The listing, when given, receives the run's lines as
+/// the window's would. Holds the run's error instead where it ends with one.
+struct FittedCellRun {
+  std::optional<ResultValues> values;
+  std::optional<ResultTexts> texts;
+  std::string error;
+};
+
+FittedCellRun RunFittedCell(const FittedCellTexts& texts, const RunSettings& settings,
+                            MeasurementListing* listing = nullptr);
+
+}  // namespace solar

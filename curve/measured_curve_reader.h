@@ -1,0 +1,29 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "core/error.h"
+#include "curve/measured_curve.h"
+
+namespace solar {
+
+/// A file that holds no usable curve. The message names the file and, where there is one,
+/// the line and column: "cell.csv: line 7, column 2: 'abc' is not a number".
+class CurveReadError : public Error {
+ public:
+  explicit CurveReadError(const std::string& message) : Error(message) {}
+};
+
+/// Reads a measured curve from the file `path`: CSV with a header naming a voltage and a
+/// current column, two columns of numbers separated by blanks or tabs (with or without a
+/// header), or one of this program's own outputs (a listing file, a points file, the
+/// window's runs CSV), told apart by their content. One pass; holds no more than the
+/// points. Raises CurveReadError.
+MeasuredCurve ReadMeasuredCurve(const std::string& path, const CurveReadOptions& options = {});
+
+/// The same from a stream; `name` is what messages call it.
+MeasuredCurve ReadMeasuredCurve(std::istream& in, const std::string& name,
+                                const CurveReadOptions& options = {});
+
+}  // namespace solar

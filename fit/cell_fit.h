@@ -1,0 +1,72 @@
+#pragma once
+// The inverse of a run: the single-diode parameters of a cell from a measured I-V curve.
+// Everything here computes in double; nothing of it touches the stepping search or the
+// listing, whose arithmetic is extended.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/iv_point.h"
+#include "core/model_constants.h"
+
+namespace solar {
+
+/// A curve the fit cannot work on (too few points, all at one voltage, no open-circuit
+/// region, a value that is not finite). The message says which.
+class FitError : public Error {
+ public:
+  explicit FitError(const std::string& message) : Error(message) {}
+};
+
+/// What the fit is given besides the points.
+struct FitOptions {
+  double S = 1;  ///< cell area [cm²], > 0: Jph and Jo are currents divided by it
+  /// T [K], k [J/K] and q [C] of the model; n is fitted unless `fixedN` is set. Pin is
+  /// unused by the fit.
+  ModelConstants constants;
+  std::optional<double> fixedN;  ///< ideality factor to keep, > 0
+};
+
+/// Where a fitted parameter ended.
+enum class FitBound {
+  None,      ///< inside its range
+  Zero,      ///< at its lower bound 0 (Rs only)
+  Infinity,  ///< at infinity (Rsh only: the curve shows no shunt)
+};
+
+struct FittedParameter {
+  /// The value [unit of the parameter]; meaningless (0) for a bound at infinity.
+  double value = 0;
+  /// One standard error, from the Jacobian at the optimum and the residuals; nothing where
+  /// it cannot be told (a parameter on a bound, too few degrees of freedom).
+  std::optional<double> stdError;
+  FitBound bound = FitBound::None;
+  bool fixed = false;  ///< given, not fitted (n with FitOptions::fixedN, S always)
+};
+
+/// The outcome of one fit. Parameters in the units the window's fields take: Jph and Jo in
+/// A/cm² (divided by S), Rs and Rsh in Ω, S in cm².
+struct CellFit {
+  FittedParameter S, Jo, Jph, Rs, Rsh, n;
+  double rmse = 0;      ///< root mean square of measured − fitted current [A]
+  IvPoint maxResidual;  ///< the point of the largest |measured − fitted|: V [V], residual [A]
+  std::vector<double> residuals;  ///< measured − fitted current [A], one per point, in order
+  std::size_t points = 0;
+  std::size_t iterations = 0;         ///< of the least-squares solver, over every start
+  std::size_t evaluations = 0;        ///< of the objective (every point's exact model current)
+  std::vector<std::string> warnings;  ///< weak spots of the curve worth telling the user
+};
+
+/// Fits Jph, Jo, Rs, Rsh and (unless fixed) n to the points, which follow this program's
+/// sign convention (the current is negative where the cell delivers power) in any order.
+/// Minimises the root mean square of measured minus model current, the model current at
+/// each measured voltage being the exact root of the single-diode equation in double.
+/// Deterministic: the same points give the same bits on any thread. Raises FitError for a
+/// curve it cannot fit.
+CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options = {});
+
+}  // namespace solar
