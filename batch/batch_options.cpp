@@ -1,6 +1,8 @@
 #include "batch/batch_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -58,7 +60,10 @@ constexpr const char* kFooter =
     "1000000 points; a setting that breaks its rule is a usage error.\n"
     "\n"
     "Only the exact option names are options: any other argument is a parameter text, so\n"
-    "\"-0.2\" needs no \"--\". After \"--\" every argument is a parameter text.\n"
+    "\"-0.2\" needs no \"--\". After \"--\" every argument is a parameter text. An option's\n"
+    "value is the next argument or follows \"=\" (--listing=FILE); it may not be empty, a\n"
+    "separate one may not begin with \"--\" or be an option, and only --vary may be given\n"
+    "more than once.\n"
     "\n"
     "Exit status: 0 when every run is complete, 1 when a run ends with an error (its\n"
     "message goes to standard error, or into the study's row) or a file cannot be written,\n"
@@ -86,6 +91,78 @@ CLI::Option* FindOption(CLI::App& app, std::string_view name) {
     if (option->check_name(std::string(name))) return option;
   }
   return nullptr;
+}
+
+/// What an option's value is, for a message: "--points needs a file name".
+std::string WhatItNeeds(const CLI::Option& option) {
+  const std::string value = option.get_type_name();
+  if (value == "FILE") return "a file name";
+  if (value == "DIR") return "a directory name";
+  return value;
+}
+
+/// Whether a separate word is an option of its own: one of the exact option names, or any
+/// word that begins with "--" (no number text does). Taken as a value, such a word would
+/// hide a value that was left out, as an empty shell variable leaves it out.
+bool LooksLikeAnOption(CLI::App& app, const std::string& word) {
+  return word.starts_with("--") || (word.starts_with("-") && FindOption(app, word) != nullptr);
+}
+
+/// CLI11 takes "-.5" or "-abc" for short options; here they are parameter texts. So the
+/// arguments are sorted first: each option with its value joined to its long name
+/// ("--points=p.csv"), then "--" and every parameter text in its order. CLI11 then never
+/// has to decide which word is a value: every value has been checked here not to be empty,
+/// since after "--points=" CLI11 would take the next word as the value.
+std::vector<std::string> SortedArguments(CLI::App& app, int argc, const char* const* argv) {
+  std::vector<std::string> optionArgs;
+  std::vector<std::string> texts;
+  std::vector<const CLI::Option*> given;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      for (++i; i < argc; ++i) texts.emplace_back(argv[i]);
+      break;
+    }
+    const bool isLong = arg.starts_with("--");
+    const std::size_t equals = isLong ? arg.find('=') : std::string::npos;
+    const std::string name = arg.substr(0, equals);
+    CLI::Option* option = arg.starts_with("-") ? FindOption(app, name) : nullptr;
+    if (option == nullptr) {
+      if (isLong) throw UsageError("unknown option '" + name + "'");
+      texts.push_back(arg);
+      continue;
+    }
+    if (option->get_items_expected_max() == 0) {
+      if (equals != std::string::npos) throw UsageError(name + " takes no value");
+      optionArgs.push_back(arg);
+      continue;
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else {
+      if (i + 1 >= argc || LooksLikeAnOption(app, argv[i + 1])) {
+        throw UsageError(name + " needs " + WhatItNeeds(*option));
+      }
+      value = argv[++i];
+    }
+    if (value.empty())
+      throw UsageError(name + " needs " + WhatItNeeds(*option) + ", not an empty text");
+    const bool repeatable = option->get_multi_option_policy() == CLI::MultiOptionPolicy::TakeAll;
+    if (!repeatable && std::find(given.begin(), given.end(), option) != given.end()) {
+      throw UsageError(name + " is given twice");
+    }
+    given.push_back(option);
+    if (option->get_lnames().empty()) {
+      optionArgs.push_back("-" + option->get_snames().front());
+      optionArgs.push_back(value);
+    } else {
+      optionArgs.push_back("--" + option->get_lnames().front() + "=" + value);
+    }
+  }
+  optionArgs.emplace_back("--");
+  optionArgs.insert(optionArgs.end(), texts.begin(), texts.end());
+  return optionArgs;
 }
 
 /// A setting's number, read with "." as CSV and --vary read theirs.
@@ -117,7 +194,7 @@ std::string BatchUsage() {
 BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   BatchOptions options;
   std::string format;
-  long long jobs = 0;
+  std::string jobs;
 
   CLI::App app("", "solar-iv-measure");
   app.formatter(std::make_shared<HelpFormatter>());
@@ -172,45 +249,12 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     }
   }
 
-  // CLI11 takes "-.5" or "-abc" for short options; here they are parameter texts. So the
-  // arguments are sorted first: options with their values in front, then "--" and every
-  // parameter text in its order.
-  std::vector<std::string> optionArgs;
-  std::vector<std::string> texts;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      for (++i; i < argc; ++i) texts.emplace_back(argv[i]);
-      break;
-    }
-    const bool isLong = arg.starts_with("--");
-    const std::string name = isLong ? arg.substr(0, arg.find('=')) : arg;
-    CLI::Option* option = arg.starts_with("-") ? FindOption(app, name) : nullptr;
-    if (option == nullptr) {
-      if (isLong) throw UsageError("unknown option '" + name + "'");
-      texts.push_back(arg);
-      continue;
-    }
-    const bool takesValue = option->get_items_expected_max() > 0;
-    if (!takesValue || name.size() != arg.size()) {
-      optionArgs.push_back(arg);
-      continue;
-    }
-    if (i + 1 >= argc) {
-      const std::string value = option->get_type_name();
-      throw UsageError(name + " needs " + (value == "FILE" ? std::string("a file name") : value));
-    }
-    // The next argument is the value whatever it looks like, "-" in front included, so it
-    // is joined to the option's long name, where CLI11 takes it as it is.
-    optionArgs.push_back("--" + option->get_lnames().front() + "=" + argv[++i]);
-  }
-  std::vector<const char*> sorted{argv[0]};
-  for (const std::string& a : optionArgs) sorted.push_back(a.c_str());
-  sorted.push_back("--");
-  for (const std::string& t : texts) sorted.push_back(t.c_str());
+  const std::vector<std::string> sorted = SortedArguments(app, argc, argv);
+  std::vector<const char*> sortedArgv{argv[0]};
+  for (const std::string& a : sorted) sortedArgv.push_back(a.c_str());
 
   try {
-    app.parse(static_cast<int>(sorted.size()), sorted.data());
+    app.parse(static_cast<int>(sortedArgv.size()), sortedArgv.data());
   } catch (const CLI::ParseError& e) {
     throw UsageError(e.what());
   }
@@ -230,10 +274,14 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     throw UsageError("--format: '" + format + "' is none of text, csv and json");
   }
   if (app.count("--jobs") > 0) {
-    if (jobs < 1 || jobs > kMostJobs) {
+    // A whole number in decimal and nothing else: "2.5" or "4x" is a typo, not 2 or 4.
+    long long count = 0;
+    const auto [end, error] = std::from_chars(jobs.data(), jobs.data() + jobs.size(), count);
+    if (error != std::errc() || end != jobs.data() + jobs.size() || count < 1 ||
+        count > kMostJobs) {
       throw UsageError("--jobs: N must be from 1 to " + std::to_string(kMostJobs));
     }
-    options.jobs = static_cast<unsigned>(jobs);
+    options.jobs = static_cast<unsigned>(count);
   }
 
   const std::size_t given = options.texts.size();

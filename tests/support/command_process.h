@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,15 +20,33 @@ extern char** environ;
 namespace solar::test {
 
 struct Outcome {
-  int status = -1;
+  int status = -1;  ///< the exit status; -1 when a signal ended the command
+  int signal = 0;   ///< the signal that ended the command, or 0
   std::string out;
   std::string err;
 };
 
+/// Where the command's standard output goes.
+enum class StandardOutput {
+  Captured,    ///< a file, read back into Outcome::out
+  Full,        ///< /dev/full: every write fails with ENOSPC
+  Closed,      ///< no descriptor 1 at all
+  BrokenPipe,  ///< a pipe whose reading end is closed: every write fails with EPIPE
+};
+
+/// How the command is started, beyond its arguments and input.
+struct CommandSetup {
+  StandardOutput out = StandardOutput::Captured;
+  bool ignoreSigpipe = false;  ///< start it with SIGPIPE ignored, as some parents do
+  bool maySignal = false;      ///< a signal may end it (Outcome::signal) without a failure
+};
+
 /// Runs the command in the current directory with `args`, the C locale (so that the decimal
-/// separator is ".") unless `locale` names another, and `input` as its standard input.
+/// separator is ".") unless `locale` names another, `input` as its standard input and its
+/// standard output where `setup` says.
 inline Outcome RunCommand(const std::vector<std::string>& args, const fs::path& captureDirectory,
-                          const std::string& input = "", const char* locale = "C") {
+                          const std::string& input = "", const char* locale = "C",
+                          const CommandSetup& setup = {}) {
   const fs::path inPath = captureDirectory / "stdin";
   const fs::path outPath = captureDirectory / "stdout";
   const fs::path errPath = captureDirectory / "stderr";
@@ -49,21 +68,49 @@ inline Outcome RunCommand(const std::vector<std::string>& args, const fs::path& 
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open(inPath.c_str(), O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = -1;
+    switch (setup.out) {
+      case StandardOutput::Captured:
+        out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        break;
+      case StandardOutput::Full:
+        out = open("/dev/full", O_WRONLY);
+        break;
+      case StandardOutput::Closed:
+        out = dup(in);  // any descriptor; closed below
+        break;
+      case StandardOutput::BrokenPipe: {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(127);
+        close(ends[0]);
+        out = ends[1];
+        break;
+      }
+    }
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
       _exit(127);
+    if (setup.out == StandardOutput::Closed) close(1);
+    // As a shell starts it, whatever this test process does with SIGPIPE.
+    signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   Outcome outcome;
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-    ADD_FAILURE() << "the command did not exit normally";
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+    ADD_FAILURE() << "the command could not be started";
     return outcome;
   }
-  outcome.status = WEXITSTATUS(status);
-  outcome.out = ReadBytes(outPath).value_or("");
+  if (WIFSIGNALED(status) && setup.maySignal) {
+    outcome.signal = WTERMSIG(status);
+  } else if (!WIFEXITED(status)) {
+    ADD_FAILURE() << "the command did not exit normally";
+    return outcome;
+  } else {
+    outcome.status = WEXITSTATUS(status);
+  }
+  if (setup.out == StandardOutput::Captured) outcome.out = ReadBytes(outPath).value_or("");
   outcome.err = ReadBytes(errPath).value_or("");
   return outcome;
 }

@@ -1,0 +1,246 @@
+// The batch command under bad input and faults, end to end: each case starts the built
+// command in a fresh directory and checks its exit status, its bytes on standard output and
+// error, and every file the directory holds afterwards.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/command_process.h"
+#include "support/golden_sets.h"
+#include "support/scratch_directory.h"
+
+namespace solar {
+namespace {
+
+using test::CommandSetup;
+using test::Outcome;
+using test::ReadBytes;
+using test::RunCommand;
+using test::StandardOutput;
+using test::WriteBytes;
+namespace fs = std::filesystem;
+
+using Files = std::map<std::string, std::string>;
+
+const std::vector<std::string> kInitialTexts = {"0.5", "1E-12", "0.01", "10", "50000"};
+
+std::vector<std::string> With(std::vector<std::string> args,
+                              const std::vector<std::string>& texts = kInitialTexts) {
+  args.insert(args.end(), texts.begin(), texts.end());
+  return args;
+}
+
+/// What follows the first line of every usage error, written out here.
+const std::string kUsageTail =
+    "Usage: solar-iv-measure [OPTIONS] S Jo Jph Rs Rsh\n"
+    "  or:  solar-iv-measure [OPTIONS] --vary NAME=FROM:TO:COUNT[:log]... S Jo Jph Rs Rsh\n"
+    "  or:  solar-iv-measure [OPTIONS] --table FILE\n"
+    "Try 'solar-iv-measure --help' for more information.\n";
+
+/// The golden listing of the initial set (an independent implementation wrote it).
+const std::string& Listing() {
+  static const std::string listing = test::Golden("initial").listing;
+  return listing;
+}
+
+/// The golden result lines of the initial set, as one run prints them.
+const std::string& Results() {
+  static const std::string results = [] {
+    static constexpr const char* kUnits[] = {" mA", " V", " W", "", " %", " Ω", " Ω"};
+    const test::GoldenSet& golden = test::Golden("initial");
+    std::string text;
+    for (std::size_t i = 0; i < golden.results.size(); ++i) {
+      text += std::string(test::kGoldenResultNames[i]) + " " + golden.results[i] + kUnits[i] + "\n";
+    }
+    return text;
+  }();
+  return results;
+}
+
+/// The initial set's points as `--points -` writes them in a run of its own, in a directory
+/// of its own (their numbers are checked against the sweep in study_command_test.cpp).
+const std::string& Points() {
+  static const std::string points = [] {
+    test::ScratchDirectory capture;
+    test::ScratchDirectory work;
+    const Outcome r = RunCommand(With({"--points", "-"}), capture.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("V,I,P\n")) << r.out;
+    return r.out;
+  }();
+  return points;
+}
+
+struct FaultCase {
+  const char* why;
+  std::vector<std::string> args;
+  int status;       ///< the exit status, or -1 for a command ended by `setup`'s signal
+  std::string out;  ///< standard output, exact
+  /// Standard error, exact; for a usage error (status 2) its first line, before kUsageTail.
+  std::string err;
+  Files files;  ///< every entry of the work directory afterwards, with its bytes
+  std::function<void()> prepare = [] {};
+  CommandSetup setup = {};
+  std::string input = "";
+  int signal = 0;  ///< the signal that ends the command, for status -1
+};
+
+/// Long texts (a listing, 1200 points) are compared without printing them whole.
+void ExpectText(const std::string& actual, const std::string& expected, const char* what) {
+  if (actual.size() < 2000 && expected.size() < 2000) {
+    EXPECT_EQ(actual, expected) << what;
+  } else {
+    EXPECT_TRUE(actual == expected)
+        << what << ": " << actual.size() << " bytes where " << expected.size()
+        << " were expected, beginning " << actual.substr(0, 200);
+  }
+}
+
+void ExpectFiles(const Files& actual, const Files& expected) {
+  std::vector<std::string> actualNames, expectedNames;
+  for (const auto& [name, bytes] : actual) actualNames.push_back(name);
+  for (const auto& [name, bytes] : expected) expectedNames.push_back(name);
+  EXPECT_EQ(actualNames, expectedNames);
+  for (const auto& [name, bytes] : expected) {
+    if (const auto found = actual.find(name); found != actual.end()) {
+      ExpectText(found->second, bytes, name.c_str());
+    }
+  }
+}
+
+void Check(const FaultCase& c) {
+  SCOPED_TRACE(c.why);
+  test::ScratchDirectory capture;
+  test::ScratchDirectory work;
+  c.prepare();
+  const Outcome r = RunCommand(c.args, capture.Path(), c.input, "C", c.setup);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.signal, c.signal);
+  ExpectText(r.out, c.out, "standard output");
+  EXPECT_EQ(r.err, c.status == 2 ? c.err + "\n" + kUsageTail : c.err);
+  ExpectFiles(test::Snapshot(work.Path()), c.files);
+}
+
+// An option's value is its own word or follows "=", and is never empty; otherwise the next
+// word would become the value, and the word meant as a value a file's name.
+TEST(BatchFaults, AnOptionsValueIsNeverTakenFromTheNextWord) {
+  const FaultCase cases[] = {
+      {"an empty --points before --listing: no file named '--listing=mine.txt', no Memo.txt",
+       With({"--points", "", "--listing", "mine.txt"}),
+       2,
+       "",
+       "solar-iv-measure: --points needs a file name, not an empty text",
+       {{"Memo.txt", "old"}},
+       [] { WriteBytes("Memo.txt", "old"); }},
+      {"--listing= with nothing after it: no file named '--'",
+       With({"--listing="}),
+       2,
+       "",
+       "solar-iv-measure: --listing needs a file name, not an empty text",
+       {}},
+      {"--listing= before a word: the word is a parameter text, not the file",
+       With({"--listing=", "x.txt"}),
+       2,
+       "",
+       "solar-iv-measure: --listing needs a file name, not an empty text",
+       {}},
+      {"an empty --table",
+       {"--table", ""},
+       2,
+       "",
+       "solar-iv-measure: --table needs a file name, not an empty text",
+       {}},
+      {"an empty --n names the option, not '--'",
+       With({"--n", ""}),
+       2,
+       "",
+       "solar-iv-measure: --n needs N, not an empty text",
+       {}},
+      {"an empty --sweep",
+       With({"--sweep="}),
+       2,
+       "",
+       "solar-iv-measure: --sweep needs FROM:TO:STEP, not an empty text",
+       {}},
+      {"an empty -j is named as given",
+       With({"-j", "", "--vary", "Rs=1:2:2"}),
+       2,
+       "",
+       "solar-iv-measure: -j needs N, not an empty text",
+       {}},
+      {"an empty --vary=",
+       With({"--vary="}),
+       2,
+       "",
+       "solar-iv-measure: --vary needs NAME=FROM:TO:COUNT[:log], not an empty text",
+       {}},
+      {"an empty --listing-dir",
+       With({"--vary", "Rs=1:2:2", "--listing-dir", ""}),
+       2,
+       "",
+       "solar-iv-measure: --listing-dir needs a directory name, not an empty text",
+       {}},
+      {"a left-out value before the next option: '--listing' is no file name",
+       With({"--points", "--listing", "mine.txt"}),
+       2,
+       "",
+       "solar-iv-measure: --points needs a file name",
+       {}},
+      {"any separate word that begins with '--' is no value",
+       With({"--table", "--odd"}),
+       2,
+       "",
+       "solar-iv-measure: --table needs a file name",
+       {}},
+      {"a short option is no value either",
+       With({"-j", "-q", "--vary", "Rs=1:2:2"}),
+       2,
+       "",
+       "solar-iv-measure: -j needs N",
+       {}},
+      {"a value missing at the end",
+       With({"--format"}, {}),
+       2,
+       "",
+       "solar-iv-measure: --format needs FORMAT",
+       {}},
+      {"an option given twice: neither file is written",
+       With({"--listing", "a.txt", "--listing", "b.txt"}),
+       2,
+       "",
+       "solar-iv-measure: --listing is given twice",
+       {}},
+      {"a flag takes no value",
+       With({"--quiet=yes", "--vary", "Rs=1:2:2"}),
+       2,
+       "",
+       "solar-iv-measure: --quiet takes no value",
+       {}},
+      {"--jobs is a whole number",
+       With({"--jobs", "2.5", "--vary", "Rs=1:2:2"}),
+       2,
+       "",
+       "solar-iv-measure: --jobs: N must be from 1 to 1024",
+       {}},
+      {"a value joined by '=' may begin with '--'",
+       With({"--listing=--odd.txt"}),
+       0,
+       Results(),
+       "",
+       {{"--odd.txt", Listing()}}},
+      {"a separate value may begin with '-': a sweep from below 0 V, '-' for standard output",
+       With({"--sweep", "-0.2:1:0.001", "--points", "-"}),
+       0,
+       Points(),
+       "",
+       {{"Memo.txt", Listing()}}},
+  };
+  for (const FaultCase& c : cases) Check(c);
+}
+
+}  // namespace
+}  // namespace solar
