@@ -5,6 +5,7 @@
 
 #include "batch/study_parameter.h"
 #include "batch/usage_error.h"
+#include "measure/measure_errors.h"
 
 namespace solar {
 namespace {
@@ -43,11 +44,12 @@ ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size
   std::vector<std::string> names;
   for (std::size_t c = 0; c < columns_; ++c) {
     const std::string name = Trimmed(header.fields[c]);
+    const std::string shown = WithNulShown(name);
     const std::string where = Where(header.line, c + 1);
     if (name.empty()) throw UsageError(where + "a column without a name");
     const auto earlier = std::find(names.begin(), names.end(), name);
     if (earlier != names.end()) {
-      throw UsageError(where + "the column '" + name + "' is named twice (also column " +
+      throw UsageError(where + "the column '" + shown + "' is named twice (also column " +
                        std::to_string(earlier - names.begin() + 1) + ")");
     }
     names.push_back(name);
@@ -63,12 +65,12 @@ ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size
         known = true;
       } else if (EqualIgnoringCase(name, parameters[i].name)) {
         // Carried through, it would leave the parameter unset without a word.
-        throw UsageError(where + "unknown column '" + name + "'; did you mean '" +
+        throw UsageError(where + "unknown column '" + shown + "'; did you mean '" +
                          std::string(parameters[i].name) + "'?");
       }
     }
     if (!known && EqualIgnoringCase(name, kNameColumn)) {
-      throw UsageError(where + "unknown column '" + name + "'; did you mean 'name'?");
+      throw UsageError(where + "unknown column '" + shown + "'; did you mean 'name'?");
     }
     if (!known) {
       carriedColumns_.push_back(c);
@@ -104,7 +106,8 @@ bool ParameterTable::Next(StudySet& set) {
   if (nameColumn_) set.name = record_.fields[*nameColumn_];
   set.texts.resize(parameterColumns_.size());
   for (std::size_t i = 0; i < parameterColumns_.size(); ++i) {
-    if (parameterColumns_[i]) set.texts[i] = std::move(record_.fields[*parameterColumns_[i]]);
+    // No number holds a NUL, so showing it escaped changes only the message that quotes it.
+    if (parameterColumns_[i]) set.texts[i] = WithNulShown(record_.fields[*parameterColumns_[i]]);
   }
   set.carried.reserve(carriedColumns_.size());
   for (const std::size_t c : carriedColumns_) set.carried.push_back(std::move(record_.fields[c]));

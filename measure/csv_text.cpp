@@ -1,16 +1,43 @@
 #include "measure/csv_text.h"
 
+#include <algorithm>
 #include <istream>
+#include <streambuf>
+
+#include "measure/measure_errors.h"
 
 namespace solar {
 namespace {
 
-bool NeedsQuotes(std::string_view field) {
-  return field.find_first_of(",\"\r\n") != std::string_view::npos || field.starts_with('#');
+constexpr int kEnd = std::char_traits<char>::eof();
+
+bool IsBlank(int c) {
+  return c == ' ' || c == '\t';
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
+bool IsLineEnd(int c) {
+  return c == '\n' || c == '\r';
+}
+
+bool NeedsQuotes(std::string_view field) {
+  if (field.find_first_of(",\"\r\n") != std::string_view::npos) return true;
+  // The reader skips blanks before it looks for a comment's "#".
+  const std::size_t first = field.find_first_not_of(" \t");
+  return first != std::string_view::npos && field[first] == '#';
+}
+
+std::string Where(std::size_t line, std::size_t column) {
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+}
+
+/// The encoding a byte order mark in front names, where it is one this reader does not
+/// take; empty otherwise. UTF-32 LE begins like UTF-16 LE, so it is tried first.
+std::string_view UnsupportedEncoding(std::string_view front) {
+  if (front.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return "UTF-32 (little-endian)";
+  if (front.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return "UTF-32 (big-endian)";
+  if (front.starts_with("\xFF\xFE")) return "UTF-16 (little-endian)";
+  if (front.starts_with("\xFE\xFF")) return "UTF-16 (big-endian)";
+  return {};
 }
 
 }  // namespace
@@ -28,91 +55,181 @@ void AppendCsvField(std::string& line, std::string_view field) {
   line += '"';
 }
 
-bool CsvReader::ReadLine(std::string& line) {
-  line.clear();
-  // Byte by byte from the buffer rather than std::getline, which would first take in a
-  // line of any length whole.
-  std::streambuf* buffer = in_.rdbuf();
-  int c = buffer != nullptr ? buffer->sbumpc() : std::char_traits<char>::eof();
-  if (c == std::char_traits<char>::eof()) return false;
-  for (; c != std::char_traits<char>::eof() && c != '\n'; c = buffer->sbumpc()) {
-    ++consumed_;
-    if (line.size() <= kLongestRecord) {
-      line += static_cast<char>(c);
-    } else {
-      tooLong_ = true;
-    }
+CsvReader::CsvReader(std::istream& in) : buffer_(in.rdbuf()) {}
+
+// Byte by byte from the buffer rather than std::getline, which would first take in a line
+// of any length whole.
+int CsvReader::Peek() {
+  if (pendingAt_ < pending_.size()) return static_cast<unsigned char>(pending_[pendingAt_]);
+  return buffer_ != nullptr ? buffer_->sgetc() : kEnd;
+}
+
+int CsvReader::Take() {
+  int c = kEnd;
+  if (pendingAt_ < pending_.size()) {
+    c = static_cast<unsigned char>(pending_[pendingAt_++]);
+  } else if (buffer_ != nullptr) {
+    c = buffer_->sbumpc();
   }
-  ++consumed_;
+  if (c != kEnd) {
+    ++consumed_;
+    ++recordSize_;
+  }
+  return c;
+}
+
+/// After a CR or LF has been taken: a CR LF pair is one line end.
+void CsvReader::TakeLineEnd(int c) {
+  if (c == '\r' && Peek() == '\n') Take();
   ++lineNumber_;
-  if (lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+void CsvReader::Keep(std::string& field, char c) {
+  // Beyond the limit the record is only scanned for its end; nothing more is kept.
+  if (recordSize_ <= kLongestRecord) field += c;
+}
+
+/// Looks at the first bytes for a byte order mark: a UTF-8 one is dropped, another ends the
+/// text with a problem record.
+bool CsvReader::StartOfText(CsvRecord& record) {
+  started_ = true;
+  while (pending_.size() < 4) {
+    const int c = buffer_ != nullptr ? buffer_->sbumpc() : kEnd;
+    if (c == kEnd) break;
+    pending_ += static_cast<char>(c);
+  }
+  if (pending_.starts_with("\xEF\xBB\xBF")) {
+    pendingAt_ = 3;
+    consumed_ = 3;
+  }
+  const std::string_view encoding = UnsupportedEncoding(pending_);
+  if (encoding.empty()) return false;
+  ended_ = true;
+  record.line = 1;
+  record.problem = "line 1: the text is " + std::string(encoding) +
+                   ", by its byte order mark; a table must be UTF-8";
   return true;
+}
+
+/// Passes over blank lines and comment lines; false at the end of the text.
+bool CsvReader::SkipLinesWithoutRecord() {
+  for (;;) {
+    // Blanks in front are looked at, not taken: they belong to the first field's text.
+    std::string blanks;
+    int c = Peek();
+    if (c == kEnd) return false;
+    if (!IsBlank(c) && c != '#' && !IsLineEnd(c)) return true;
+    // A line of blanks may be long; it is read through once, and its blanks put back in
+    // front when they turn out to start a record.
+    while (IsBlank(c = Take())) {
+      if (blanks.size() <= kLongestRecord) blanks += static_cast<char>(c);
+    }
+    if (c == '#') {
+      while (c != kEnd && !IsLineEnd(c)) c = Take();
+    }
+    if (IsLineEnd(c)) {
+      TakeLineEnd(c);
+      continue;
+    }
+    if (c == kEnd) return false;
+    // A record after blanks: the blanks and this byte go back in front of the rest.
+    const std::size_t putBack = blanks.size() + 1;
+    pending_ =
+        blanks + static_cast<char>(c) + pending_.substr(std::min(pendingAt_, pending_.size()));
+    pendingAt_ = 0;
+    consumed_ -= putBack;
+    return true;
+  }
 }
 
 bool CsvReader::Next(CsvRecord& record) {
   record.fields.clear();
   record.problem.clear();
-  // Skip what holds no record.
-  for (;;) {
-    tooLong_ = false;
-    if (!ReadLine(line_)) return false;
-    const std::size_t first = line_.find_first_not_of(" \t");
-    if (first != std::string::npos && line_[first] != '#') break;
-  }
+  if (!started_ && StartOfText(record)) return true;
+  if (ended_ || !SkipLinesWithoutRecord()) return false;
   record.line = lineNumber_;
+  recordSize_ = 0;
 
+  enum class State { FieldStart, Unquoted, Quoted, AfterQuote, BrokenTail };
+  State state = State::FieldStart;
+  bool tailQuoted = false;  ///< in BrokenTail: inside a pair of quotes
   std::string field;
-  std::size_t at = 0;
-  std::size_t recordSize = line_.size();
-  for (;;) {
-    const std::size_t column = record.fields.size() + 1;
+  std::string blanks;  ///< in front of a field; dropped when a quote follows them
+  bool tooLong = false;
+  const auto endField = [&] {
+    if (recordSize_ > kLongestRecord) tooLong = true;
+    if (!tooLong && record.problem.empty()) record.fields.push_back(field);
     field.clear();
-    // Blanks before an opening quote belong to no field's text.
-    std::size_t start = at;
-    while (start < line_.size() && IsBlank(line_[start])) ++start;
-    if (start < line_.size() && line_[start] == '"') {
-      at = start + 1;
-      for (;;) {
-        const std::size_t quote = line_.find('"', at);
-        if (quote == std::string::npos) {
-          // The field goes on over the line break.
-          field.append(line_, at);
-          field += '\n';
-          if (!ReadLine(line_) || (recordSize += line_.size()) > kLongestRecord || tooLong_) {
-            record.problem = "line " + std::to_string(record.line) + ", column " +
-                             std::to_string(column) + ": a quote is left open";
-            return true;
-          }
-          at = 0;
-          continue;
-        }
-        field.append(line_, at, quote - at);
-        if (quote + 1 < line_.size() && line_[quote + 1] == '"') {
-          field += '"';
-          at = quote + 2;
-          continue;
-        }
-        at = quote + 1;
-        break;
+    blanks.clear();
+    state = State::FieldStart;
+  };
+  const auto problem = [&](std::string text) {
+    if (record.problem.empty()) record.problem = std::move(text);
+  };
+
+  int c = kEnd;
+  for (;;) {
+    c = Take();
+    const char byte = static_cast<char>(c);
+    if (state == State::FieldStart) {
+      if (IsBlank(c)) {
+        Keep(blanks, byte);
+        continue;
       }
-      while (at < line_.size() && IsBlank(line_[at])) ++at;
-      if (at < line_.size() && line_[at] != ',') {
-        record.problem = "line " + std::to_string(lineNumber_) + ", column " +
-                         std::to_string(column) + ": text after the closing quote";
+      if (c == '"') {
+        blanks.clear();
+        state = State::Quoted;
+        continue;
+      }
+      field = blanks;
+      state = State::Unquoted;
+    }
+    if (state == State::Quoted) {
+      if (c == kEnd) {
+        // Every byte up to the end was the field's: the record can end nowhere sooner.
+        record.problem = Where(record.line, record.fields.size() + 1) + "a quote is left open";
         return true;
       }
-    } else {
-      const std::size_t comma = line_.find(',', at);
-      const std::size_t end = comma == std::string::npos ? line_.size() : comma;
-      field.assign(line_, at, end - at);
-      at = end;
+      if (c == '"' && Peek() == '"') {
+        Take();
+        Keep(field, '"');
+      } else if (c == '"') {
+        state = State::AfterQuote;
+      } else {
+        Keep(field, byte);
+        // A quoted line break is the field's, but the lines still count.
+        if (c == '\n' || (c == '\r' && Peek() != '\n')) ++lineNumber_;
+      }
+      continue;
     }
-    record.fields.push_back(field);
-    if (at >= line_.size()) break;
-    ++at;  // past the comma
+    if (state == State::BrokenTail) {
+      // The record's fields are lost already, but its end is found as for any record: a
+      // quote in what follows still encloses commas and line breaks.
+      if (c == '"') {
+        tailQuoted = !tailQuoted;
+      } else if (tailQuoted && c != kEnd) {
+        if (c == '\n' || (c == '\r' && Peek() != '\n')) ++lineNumber_;
+      } else if (c == kEnd || IsLineEnd(c)) {
+        break;
+      }
+      continue;
+    }
+    // Unquoted, or after a closing quote.
+    if (c == ',') {
+      endField();
+      continue;
+    }
+    if (c == kEnd || IsLineEnd(c)) break;
+    if (state == State::Unquoted) {
+      Keep(field, byte);
+    } else if (!IsBlank(c)) {
+      problem(Where(lineNumber_, record.fields.size() + 1) + "text after the closing quote");
+      state = State::BrokenTail;
+    }
   }
-  if (recordSize > kLongestRecord || tooLong_) {
+  endField();
+  if (IsLineEnd(c)) TakeLineEnd(c);
+  if (tooLong || recordSize_ > kLongestRecord) {
     record.problem = "line " + std::to_string(record.line) + ": a record longer than " +
                      std::to_string(kLongestRecord) + " bytes";
   }

@@ -11,7 +11,8 @@
 namespace solar {
 
 /// Appends one field, quoted where a reader would otherwise split or skip it: a comma, a
-/// double quote, CR or LF inside, or a "#" in front (which would start a comment line).
+/// double quote, CR or LF inside, or a "#" as its first character that is not a blank
+/// (which would start a comment line).
 void AppendCsvField(std::string& line, std::string_view field);
 
 /// One record of a table: its fields and where it starts.
@@ -25,28 +26,47 @@ struct CsvRecord {
 
 /// Reads records one by one, never holding more than one: a table of any length costs the
 /// memory of its longest record. Skips blank lines and lines whose first character that is
-/// not a space is "#"; takes LF or CR LF line ends and a UTF-8 byte order mark in front.
+/// not a blank is "#"; takes LF, CR LF and CR line ends and a UTF-8 byte order mark in
+/// front. A quoted field keeps its bytes exactly, line breaks included.
+///
+/// A broken record still ends where the text proves it ends: at the first line break that
+/// no quote encloses. A record beyond kLongestRecord is scanned to its end without keeping
+/// its bytes, so the record after it is read as if nothing had happened; only a quote left
+/// open takes the rest of the text with it, since every later byte is inside that field.
+///
+/// A read error of the stream buffer (std::ios_base::failure of a file buffer, or whatever
+/// the buffer raises) passes out of Next unchanged; the records before it were whole.
 class CsvReader {
  public:
-  /// A record may be at most this long [bytes]; a longer one is a problem, not a hang.
+  /// A record may be at most this long [bytes], its line end included; a longer one is a
+  /// problem, not a hang.
   static constexpr std::size_t kLongestRecord = 1 << 20;
 
-  explicit CsvReader(std::istream& in) : in_(in) {}
+  explicit CsvReader(std::istream& in);
 
-  /// The next record, false at the end of the text.
+  /// The next record, false at the end of the text. A text in UTF-16 or UTF-32 (told by its
+  /// byte order mark) is one record with that problem, and then the end.
   bool Next(CsvRecord& record);
 
   /// Bytes read so far, for a progress estimate.
   std::size_t Consumed() const { return consumed_; }
 
  private:
-  bool ReadLine(std::string& line);
+  int Peek();
+  int Take();
+  void TakeLineEnd(int c);
+  bool StartOfText(CsvRecord& record);
+  bool SkipLinesWithoutRecord();
+  void Keep(std::string& field, char c);
 
-  std::istream& in_;
-  std::size_t lineNumber_ = 0;
+  std::streambuf* buffer_;
+  std::string pending_;  ///< bytes looked at before the buffer's, at the start of the text
+  std::size_t pendingAt_ = 0;
+  bool started_ = false;
+  bool ended_ = false;  ///< nothing more is to be read (an unsupported encoding)
+  std::size_t lineNumber_ = 1;
   std::size_t consumed_ = 0;
-  std::string line_;
-  bool tooLong_ = false;  ///< a line of the record went beyond kLongestRecord
+  std::size_t recordSize_ = 0;
 };
 
 }  // namespace solar

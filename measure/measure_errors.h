@@ -16,6 +16,21 @@ inline std::string Quoted(std::string_view text, std::string_view before, std::s
   return message;
 }
 
+/// The text with every NUL byte written as the two characters "\0", for a message: a
+/// message is read only up to its first NUL (what()), and a terminal would show nothing.
+inline std::string WithNulShown(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\0') {
+      shown += "\\0";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 /// A text that is not a number; the message quotes it exactly as passed.
 class EConvertError : public Error {
  public:
