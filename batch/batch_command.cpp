@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "batch/batch_options.h"
+#include "batch/checked_output.h"
 #include "batch/interrupt_request.h"
 #include "batch/parameter_table.h"
 #include "batch/parameter_vary.h"
@@ -187,10 +189,6 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
   const StudyOutcome outcome =
       RunStudy(source, study, s.out, &s.err, progress ? &*progress : nullptr,
                interrupt ? &interrupt->Requested() : nullptr);
-  if (!s.out) {
-    s.err << kCommandName << ": the rows could not be written whole\n";
-    return kBatchRunError;
-  }
   if (outcome.interrupted) {
     s.err << kCommandName << ": stopped after " << outcome.written << " complete rows\n";
     return kBatchInterrupted;
@@ -198,9 +196,7 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
   return outcome.failed > 0 ? kBatchRunError : kBatchSuccess;
 }
 
-}  // namespace
-
-int RunBatchCommand(int argc, const char* const* argv, const BatchStreams& streams) {
+int RunCommandLine(int argc, const char* const* argv, const BatchStreams& streams) {
   BatchOptions options;
   try {
     options = ParseBatchOptions(argc, argv);
@@ -219,6 +215,22 @@ int RunBatchCommand(int argc, const char* const* argv, const BatchStreams& strea
     return kBatchSuccess;
   }
   return options.IsStudy() ? RunStudyCommand(options, streams) : RunOnce(options, streams);
+}
+
+}  // namespace
+
+int RunBatchCommand(int argc, const char* const* argv, const BatchStreams& streams) {
+  CheckedOutput out(streams.out);
+  const int status =
+      RunCommandLine(argc, argv,
+                     BatchStreams{streams.in, out, streams.err, streams.errIsTerminal,
+                                  streams.outIsTerminal, streams.catchInterrupt});
+  out.flush();
+  if (!out.Failed()) return status;
+  // The reader has gone: what it did not read does not matter to it, nor a word about it.
+  if (out.Error() == EPIPE) return kBatchBrokenPipe;
+  streams.err << kCommandName << ": " << out.Problem() << '\n';
+  return kBatchRunError;
 }
 
 int RunBatchCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {

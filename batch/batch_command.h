@@ -12,6 +12,9 @@ inline constexpr int kBatchSuccess = 0;
 inline constexpr int kBatchRunError = 1;       ///< a run ended with an error
 inline constexpr int kBatchUsageError = 2;     ///< the command line itself is wrong
 inline constexpr int kBatchInterrupted = 130;  ///< a study stopped by Ctrl+C (128 + SIGINT)
+/// Standard output's reader has gone (EPIPE), as a process killed by SIGPIPE (128 + 13) ends;
+/// nothing is said. The process itself then ends by that signal (EndAsBrokenPipe).
+inline constexpr int kBatchBrokenPipe = 141;
 
 /// What the command reads and writes besides its arguments.
 struct BatchStreams {
@@ -25,7 +28,8 @@ struct BatchStreams {
 
 /// `solar-iv-measure [OPTIONS] S Jo Jph Rs Rsh` and the studies of `--table` and `--vary`;
 /// see ParseBatchOptions and the --help text. Returns the exit status. Leaves the decimal
-/// separator as the caller set it.
+/// separator as the caller set it. Writing to `out` is checked as writing a file is: a write
+/// or flush that fails gives status 1 and a message with the system's reason on `err`.
 int RunBatchCommand(int argc, const char* const* argv, const BatchStreams& streams);
 
 /// The same, with standard input and no terminal.

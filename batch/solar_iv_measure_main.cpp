@@ -5,12 +5,16 @@
 #include <iostream>
 
 #include "batch/batch_command.h"
+#include "batch/standard_descriptors.h"
 #include "measure/locale_decimal_separator.h"
 
 int main(int argc, char** argv) {
+  solar::ReserveStandardDescriptors();
   // Written here once, before any study thread starts; only read from then on.
   solar::UseEnvironmentDecimalSeparator();
   const solar::BatchStreams streams{
       std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1, isatty(STDOUT_FILENO) == 1, true};
-  return solar::RunBatchCommand(argc, argv, streams);
+  const int status = solar::RunBatchCommand(argc, argv, streams);
+  if (status == solar::kBatchBrokenPipe) solar::EndAsBrokenPipe();
+  return status;
 }

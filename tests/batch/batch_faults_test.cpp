@@ -3,6 +3,7 @@
 // error, and every file the directory holds afterwards.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <map>
@@ -240,6 +241,69 @@ TEST(BatchFaults, AnOptionsValueIsNeverTakenFromTheNextWord) {
        {{"Memo.txt", Listing()}}},
   };
   for (const FaultCase& c : cases) Check(c);
+}
+
+// Standard output is written as a file is: a write that fails is an error with the
+// system's reason, and a reader that has gone ends the command as SIGPIPE ends it.
+TEST(BatchFaults, WritingStandardOutputIsChecked) {
+  struct Output {
+    const char* why;
+    std::vector<std::string> args;
+    bool oneRun;   ///< saves Memo.txt whatever becomes of standard output
+    bool listing;  ///< saves it before the first write to standard output
+  };
+  const Output outputs[] = {
+      {"one run in text: the results are written before the listing is saved", With({}), true,
+       false},
+      {"one run in csv", With({"--format", "csv"}), true, true},
+      {"one run in json", With({"--format", "json"}), true, true},
+      {"one run's points to standard output", With({"--points", "-"}), true, true},
+      {"a study's rows", With({"--vary", "Rs=1:20:3", "--jobs", "2"}), false, false},
+      {"the help text", {"--help"}, false, false},
+  };
+  const Files none;
+  const Files memo = {{"Memo.txt", Listing()}};
+  for (const Output& o : outputs) {
+    SCOPED_TRACE(o.why);
+    const Files& saved = o.oneRun ? memo : none;
+    const FaultCase cases[] = {
+        {"standard output on /dev/full",
+         o.args,
+         1,
+         "",
+         "solar-iv-measure: cannot write to standard output: No space left on device\n",
+         saved,
+         [] {},
+         {StandardOutput::Full}},
+        {"standard output closed: no file takes its descriptor",
+         o.args,
+         1,
+         "",
+         "solar-iv-measure: cannot write to standard output: Bad file descriptor\n",
+         saved,
+         [] {},
+         {StandardOutput::Closed}},
+        {"a pipe whose reader has gone: ended by SIGPIPE, without a word",
+         o.args,
+         -1,
+         "",
+         "",
+         o.listing ? memo : none,
+         [] {},
+         {StandardOutput::BrokenPipe, false, true},
+         "",
+         SIGPIPE},
+        {"the same with SIGPIPE ignored: status 141, without a word",
+         o.args,
+         141,
+         "",
+         "",
+         saved,
+         [] {},
+         {StandardOutput::BrokenPipe, true}},
+    };
+    for (const FaultCase& c : cases) Check(c);
+  }
 }
 
 }  // namespace
