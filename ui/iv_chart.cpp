@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 #include <QPen>
@@ -13,13 +14,16 @@
 #include <QVector>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/cell_parameters.h"
 #include "core/sweep_constants.h"
+#include "curve/measured_curve.h"
 #include "measure/atomic_file.h"
 #include "ui/axis_tickers.h"
 #include "ui/chart_image.h"
 #include "ui/error_message_box.h"
+#include "ui/measured_curve_series.h"
 #include "ui/run_legend.h"
 #include "ui/runs_csv.h"
 #include "ui/save_file_dialog.h"
@@ -182,7 +186,7 @@ void IvChart::feedRunSeries() {
     series->setAntialiasedScatters(false);
     runSeries_.push_back(series);
   }
-  legend->clearItems();
+  refillLegend();
   const std::size_t firstNamed = runs.size() > kLegendRuns ? runs.size() - kLegendRuns : 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::vector<IvPoint>& points = runs[i].points;
@@ -199,9 +203,28 @@ void IvChart::feedRunSeries() {
 }
 
 void IvChart::removeRunSeries() {
-  legend->clearItems();
   for (MarkerSeries* series : runSeries_) removePlottable(series);
   runSeries_.clear();
+  refillLegend();
+}
+
+// The measured curve's entry first, so that it stays at the top however many runs follow.
+void IvChart::refillLegend() {
+  legend->clearItems();
+  if (measured_ != nullptr) measured_->addToLegend();
+  legend->setVisible(coloursPerRun_ || measured_ != nullptr);
+}
+
+void IvChart::SetMeasuredCurve(MeasuredCurve curve) {
+  if (measured_ != nullptr) removePlottable(measured_);
+  measured_ = new MeasuredCurveSeries(xAxis, yAxis, std::move(curve));
+  refillLegend();
+  if (coloursPerRun_) feedRunSeries();
+  ShowAll();
+}
+
+const MeasuredCurve* IvChart::LoadedCurve() const {
+  return measured_ != nullptr ? &measured_->Curve() : nullptr;
 }
 
 void IvChart::SetColoursPerRun(bool on) {
@@ -209,7 +232,7 @@ void IvChart::SetColoursPerRun(bool on) {
   coloursPerRun_ = on;
   if (!on) removeRunSeries();
   series_->setVisible(!on);
-  legend->setVisible(on);
+  refillLegend();
   FeedSeries();
   replot();
 }
@@ -227,6 +250,15 @@ QMenu* IvChart::CreateContextMenu(QWidget* parent) {
   colours->setCheckable(true);
   colours->setChecked(coloursPerRun_);
   connect(colours, &QAction::toggled, this, &IvChart::SetColoursPerRun);
+  menu->addSeparator();
+  QAction* open = menu->addAction(Text("測定データを開く…"), this, &IvChart::openCurveRequested);
+  // Shown as a reminder only: the window's own shortcut answers Ctrl+O, with or without
+  // the menu.
+  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  open->setShortcutContext(Qt::WidgetShortcut);
+  open->setShortcutVisibleInContextMenu(true);
+  QAction* fit = menu->addAction(Text("フィット"), this, &IvChart::fitRequested);
+  fit->setEnabled(measured_ != nullptr);
   return menu;
 }
 
@@ -264,7 +296,7 @@ void IvChart::SaveCsv() {
       window(), Text("データをCSVで保存"), QStringLiteral("I-V.csv"), Text("CSV ファイル (*.csv)"));
   if (choice.fileName.isEmpty()) return;
   ShowingErrors([&] {
-    const std::string bytes = RunsCsv(runs_.Runs());
+    const std::string bytes = RunsCsv(runs_.Runs(), LoadedCurve());
     SaveFileAtomically(LocalFileName(WithSuffix(choice.fileName, QStringLiteral("csv"))), bytes);
   });
 }
@@ -349,7 +381,7 @@ QCPRange IvChart::voltageFit() const {
   const QCPRange empty(lowest, highest);
   // Without stored points the span is the sweep's, and a sweep of a single voltage is
   // shown as a single stored voltage is.
-  const bool stored = store_.VoltageSpan(lowest, highest);
+  const bool stored = shownVoltageSpan(lowest, highest);
   if (!std::isfinite(lowest) || !std::isfinite(highest) || !(stored || lowest == highest)) {
     return empty;
   }
@@ -359,16 +391,34 @@ QCPRange IvChart::voltageFit() const {
   return Widened(lowest, highest, axisRect()->width());
 }
 
+// The stored points' span and the measured curve's together; false when neither has a
+// voltage that is a number. The reader takes finite numbers only, so the curve's points
+// need no test.
+bool IvChart::shownVoltageSpan(double& lowest, double& highest) const {
+  bool found = store_.VoltageSpan(lowest, highest);
+  if (const MeasuredCurve* curve = LoadedCurve(); curve != nullptr && !curve->points.empty()) {
+    const double first = curve->points.front().V, last = curve->points.back().V;
+    lowest = found ? std::min(lowest, first) : first;
+    highest = found ? std::max(highest, last) : last;
+    found = true;
+  }
+  return found;
+}
+
 // Over the points that can be drawn: a point without a finite voltage and current has no
 // place in any view. Without any, the set range.
 QCPRange IvChart::currentFit() const {
   bool found = false;
   double lowest = 0, highest = 0;
-  for (const IvPoint& point : store_.Points()) {
-    if (!std::isfinite(point.V) || !std::isfinite(point.I)) continue;
+  const auto take = [&](const IvPoint& point) {
+    if (!std::isfinite(point.V) || !std::isfinite(point.I)) return;
     lowest = found ? std::min(lowest, point.I) : point.I;
     highest = found ? std::max(highest, point.I) : point.I;
     found = true;
+  };
+  for (const IvPoint& point : store_.Points()) take(point);
+  if (const MeasuredCurve* curve = LoadedCurve()) {
+    for (const IvPoint& point : curve->points) take(point);
   }
   if (!found) return QCPRange(kCurrentAxisMinimum, kCurrentAxisMaximum);
   if (lowest == highest) {

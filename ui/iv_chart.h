@@ -16,8 +16,10 @@ class QMenu;
 
 namespace solar {
 
+class MeasuredCurveSeries;
 class PatternAxisTicker;
 struct CellParameters;
+struct MeasuredCurve;
 
 /// The I-V chart: one point series of red squares, the voltage on the bottom axis and the
 /// current on the left one. It is the window's PlotSink: AddPoint only stores, and after a
@@ -27,8 +29,11 @@ struct CellParameters;
 /// outermost 9-pixel markers are drawn whole; the left axis is fixed from -0.01 A to
 /// 0.001 A. Dragging with the mouse moves the view and the wheel zooms it; a double-click
 /// returns to those ranges. A right click opens the chart's menu: save or copy the picture,
-/// save the runs as CSV, fit the view to the points, return to the set ranges, and draw
-/// each run in a colour of its own.
+/// save the runs as CSV, fit the view to the points, return to the set ranges, draw each
+/// run in a colour of its own, open a measured curve and fit it.
+///
+/// A loaded measured curve is drawn over the runs (MeasuredCurveSeries) with a legend
+/// entry, and goes into the pictures and the runs CSV; the view's fits include its points.
 class IvChart final : public QCustomPlot, public PlotSink {
   Q_OBJECT
 
@@ -72,6 +77,19 @@ class IvChart final : public QCustomPlot, public PlotSink {
   /// Whether each run is drawn in its own colour, with a legend.
   bool ColoursPerRun() const { return coloursPerRun_; }
 
+  /// Shows `curve` over the runs in place of any curve loaded before, and fits the view to
+  /// the runs and the curve (ShowAll).
+  void SetMeasuredCurve(MeasuredCurve curve);
+  /// The curve shown over the runs; nullptr until one is loaded.
+  const MeasuredCurve* LoadedCurve() const;
+  MeasuredCurveSeries* MeasuredSeries() const { return measured_; }
+
+ signals:
+  /// The menu's "測定データを開く…" and "フィット": the window, which knows the decimal
+  /// separator, the area and the run settings, answers them.
+  void openCurveRequested();
+  void fitRequested();
+
  public slots:
   /// Returns from a view the user dragged, zoomed or fitted to the set ranges.
   void ResetView();
@@ -107,6 +125,8 @@ class IvChart final : public QCustomPlot, public PlotSink {
   void centreTitleOverPlotArea();
   void feedRunSeries();
   void removeRunSeries();
+  void refillLegend();
+  bool shownVoltageSpan(double& lowest, double& highest) const;
 
   PointStore store_;
   StoredRuns runs_;
@@ -114,6 +134,7 @@ class IvChart final : public QCustomPlot, public PlotSink {
   std::shared_ptr<MarkerSeries::Scratch> markerScratch_ = std::make_shared<MarkerSeries::Scratch>();
   std::vector<MarkerSeries*> runSeries_;  ///< one per run while coloursPerRun_; owned by the plot
   bool coloursPerRun_ = false;
+  MeasuredCurveSeries* measured_ = nullptr;  ///< owned by the plot
   QCPTextElement* title_ = nullptr;
   QSharedPointer<PatternAxisTicker> voltageTicker_;
   QSharedPointer<PatternAxisTicker> currentTicker_;

@@ -158,8 +158,9 @@ TEST_F(ChartMenus, TheChartsMenuHoldsItsEntriesInOrder) {
   std::unique_ptr<QMenu> menu(Chart().CreateContextMenu(nullptr));
   EXPECT_EQ(ActionTexts(*menu),
             QStringList({"画像を保存…", "画像をコピー", "データをCSVで保存…", "-", "全体を表示",
-                         "初期の範囲に戻す", "-", "実行ごとに色分け"}));
-  const QAction* colours = menu->actions().last();
+                         "初期の範囲に戻す", "-", "実行ごとに色分け", "-", "測定データを開く…",
+                         "フィット"}));
+  const QAction* colours = menu->actions().at(7);
   EXPECT_TRUE(colours->isCheckable());
   EXPECT_FALSE(colours->isChecked()) << "off by default";
 }

@@ -1,0 +1,65 @@
+#include "ui/residual_plot.h"
+
+#include <QPen>
+#include <QVector>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/window_fonts.h"
+
+namespace solar {
+namespace {
+
+// Half the current span shown when every residual is zero, as for a noiseless curve
+// fitted exactly.
+constexpr double kZeroResidualHalfSpan = 1e-9;  // [A]
+
+}  // namespace
+
+ResidualPlot::ResidualPlot(QWidget* parent) : QCustomPlot(parent) {
+  setObjectName(QStringLiteral("ResidualPlot"));
+  setBackground(QBrush(Qt::white));
+  setMinimumSize(380, 170);
+  const QFont font = PixelFont(kMinchoFace, 12);
+  for (QCPAxis* axis : {xAxis, yAxis}) {
+    axis->setLabelFont(font);
+    axis->setTickLabelFont(font);
+  }
+  xAxis->setLabel(QStringLiteral("電圧｛V｝"));
+  yAxis->setLabel(QStringLiteral("残差｛A｝"));
+  yAxis->ticker()->setTickCount(4);
+
+  zero_ = new QCPItemStraightLine(this);
+  zero_->point1->setCoords(0, 0);
+  zero_->point2->setCoords(1, 0);
+  zero_->setPen(QPen(Qt::gray, 0));
+
+  dots_ = addGraph();
+  dots_->setLineStyle(QCPGraph::lsNone);
+  dots_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, Qt::blue, 4));
+  dots_->setAdaptiveSampling(false);
+}
+
+void ResidualPlot::SetResiduals(std::span<const IvPoint> points,
+                                std::span<const double> residuals) {
+  QVector<QCPGraphData> dotData;
+  const std::size_t count = std::min(points.size(), residuals.size());
+  dotData.reserve(static_cast<qsizetype>(count));
+  double largest = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    dotData.append(QCPGraphData(points[i].V, residuals[i]));
+    if (std::isfinite(residuals[i])) largest = std::max(largest, std::fabs(residuals[i]));
+  }
+  dots_->data()->set(dotData, false);
+  bool found = false;
+  const QCPRange voltages = dots_->getKeyRange(found);
+  if (found) {
+    const double margin = voltages.size() > 0 ? voltages.size() / 20 : 0.5;
+    xAxis->setRange(voltages.lower - margin, voltages.upper + margin);
+  }
+  const double half = largest > 0 ? largest * 1.15 : kZeroResidualHalfSpan;
+  yAxis->setRange(-half, half);
+  replot();
+}
+
+}  // namespace solar
