@@ -90,6 +90,12 @@ bool ParameterTable::Next(StudySet& set) {
   set = StudySet{};
   set.index = index_++;
   set.line = record_.line;
+  // A broken row keeps an empty text for each parameter of the table's columns, so that
+  // its record shows the command's n and T only where the table has no such column.
+  set.texts.resize(parameterColumns_.size());
+  for (std::size_t i = 0; i < parameterColumns_.size(); ++i) {
+    if (parameterColumns_[i]) set.texts[i].emplace();
+  }
   if (!record_.problem.empty()) {
     set.problem = record_.problem;
     return true;

@@ -42,8 +42,21 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
   RunRecord record;
   record.name = set.name;
   record.carried = set.carried;
+  // Every row names the settings it runs with, an error row as a complete one: the
+  // command's, and a set's own n and T once they are read.
+  record.settings = settings_;
   const auto parameters = StudyParameters();
   record.inputs.resize(parameters.size());
+  RunInputs inputs;
+  inputs.constants = settings_.constants;
+  const auto hasOwnText = [&set](std::size_t i) { return i < set.texts.size() && set.texts[i]; };
+  if (!set.values) {
+    // A setting without a text of its own (n and T of a table without their columns) is
+    // the command's, whatever becomes of the row's texts.
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      if (parameters[i].setting && !hasOwnText(i)) record.inputs[i] = parameters[i].get(inputs);
+    }
+  }
   if (!set.problem.empty()) {
     record.error = set.problem;
     return record;
@@ -51,18 +64,13 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
 
   // Read in the window's field order; the first text that is not a number ends the run
   // and leaves the later ones unread, as the measure button does.
-  RunInputs inputs;
-  inputs.constants = settings_.constants;
   if (set.values) {
     inputs = *set.values;
     for (std::size_t i = 0; i < parameters.size(); ++i)
       record.inputs[i] = parameters[i].get(inputs);
   } else {
     for (std::size_t i = 0; i < parameters.size(); ++i) {
-      if (i >= set.texts.size() || !set.texts[i]) {
-        record.inputs[i] = parameters[i].get(inputs);
-        continue;
-      }
+      if (!hasOwnText(i)) continue;
       try {
         const double value = ParseReal(*set.texts[i], separator_);
         parameters[i].set(inputs, value);
@@ -74,7 +82,6 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
     }
   }
 
-  record.settings = settings_;
   record.settings.constants.n = inputs.constants.n;
   record.settings.constants.T = inputs.constants.T;
   RecordingSink sink(results);

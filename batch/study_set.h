@@ -21,7 +21,7 @@ struct StudySet {
   std::optional<RunInputs> values;
   std::vector<std::string> carried;  ///< a table's other fields
   /// Set when the row itself is broken (a field too many or too few): an error row that
-  /// runs nothing.
+  /// runs nothing. Its texts are then empty, but present for the parameters its table has.
   std::string problem;
 };
 

@@ -306,5 +306,74 @@ TEST(BatchFaults, WritingStandardOutputIsChecked) {
   }
 }
 
+// A row that fails before its run names the settings it was to run with, as a complete row
+// does: the command's k, q, Pin and sweep, and its n and T where the row has none of its own.
+TEST(BatchFaults, ErrorRowsCarryTheCommandsSettings) {
+  const std::string table =
+      "name,S,Jo,Jph,Rs,Rsh\n"
+      "bad,0.5,1E-12,abc,10,50000\n"
+      "short,0.5,1\n";
+  const std::string tableWithN =
+      "name,S,Jo,Jph,Rs,Rsh,n\n"
+      "bad,0.5,1E-12,abc,10,50000,1.2\n"
+      "short,0.5,1\n";
+  const std::vector<std::string> settings = {"--si-constants", "--Pin", "0.2", "--sweep",
+                                             "-0.2:1:0.002",   "--T",   "310"};
+  const auto args = [&settings](std::vector<std::string> more) {
+    more.insert(more.begin(), settings.begin(), settings.end());
+    return more;
+  };
+  const std::string header =
+      "name,S,Jo,Jph,Rs,Rsh,n,T,k,q,Pin,Vstart,Vend,Vstep,Isc,Voc,Pmax,FF,Eta,Roc,Rsc,error\n";
+  const std::string bad = "\"line 2, column Jph: 'abc' は浮動小数点数ではありません\"";
+  const std::string settingsCsv = "310,1.380649e-23,1.602176634e-19,0.2,-0.2,1,0.002";
+  const std::string settingsJson =
+      "\"T\":310,\"k\":1.380649e-23,\"q\":1.602176634e-19,\"Pin\":0.2,\"Vstart\":-0.2,"
+      "\"Vend\":1,\"Vstep\":0.002}";
+  const std::string nulls =
+      "\"Isc\":null,\"Voc\":null,\"Pmax\":null,\"FF\":null,\"Eta\":null,\"Roc\":null,"
+      "\"Rsc\":null,";
+  const FaultCase cases[] = {
+      {"a bad number and a short row, in csv: the command's n as well",
+       args({"--table", "t.csv"}),
+       1,
+       header + "bad,0.5,1e-12,,,,1.5," + settingsCsv + ",,,,,,,," + bad + "\n" +
+           "short,,,,,,1.5," + settingsCsv + ",,,,,,,,line 3: 3 fields where the header has 6\n",
+       "",
+       {{"t.csv", table}},
+       [&table] { WriteBytes("t.csv", table); }},
+      {"the same in json",
+       args({"--table", "t.csv", "--format", "json"}),
+       1,
+       "{\"name\":\"bad\",\"S\":0.5,\"Jo\":1e-12,\"Jph\":null,\"Rs\":null,\"Rsh\":null,"
+       "\"settings\":{\"n\":1.5," +
+           settingsJson + "," + nulls + "\"error\":" + bad + ",\"columns\":{}}\n" +
+           "{\"name\":\"short\",\"S\":null,\"Jo\":null,\"Jph\":null,\"Rs\":null,\"Rsh\":null,"
+           "\"settings\":{\"n\":1.5," +
+           settingsJson + "," + nulls +
+           "\"error\":\"line 3: 3 fields where the header has 6\",\"columns\":{}}\n",
+       "",
+       {{"t.csv", table}},
+       [&table] { WriteBytes("t.csv", table); }},
+      {"a table with its own n: unread there, so empty; T is still the command's",
+       args({"--table", "t.csv"}),
+       1,
+       header + "bad,0.5,1e-12,,,,," + settingsCsv + ",,,,,,,," + bad + "\n" + "short,,,,,,," +
+           settingsCsv + ",,,,,,,,line 3: 3 fields where the header has 7\n",
+       "",
+       {{"t.csv", tableWithN}},
+       [&tableWithN] { WriteBytes("t.csv", tableWithN); }},
+      {"one run with a bad text",
+       args({"--format", "csv", "0.5", "1E-12", "abc", "10", "50000"}),
+       1,
+       "S,Jo,Jph,Rs,Rsh,n,T,k,q,Pin,Vstart,Vend,Vstep,Isc,Voc,Pmax,FF,Eta,Roc,Rsc,error\n"
+       "0.5,1e-12,,,,1.5," +
+           settingsCsv + ",,,,,,,,'abc' は浮動小数点数ではありません\n",
+       "'abc' は浮動小数点数ではありません\n",
+       {}},
+  };
+  for (const FaultCase& c : cases) Check(c);
+}
+
 }  // namespace
 }  // namespace solar
