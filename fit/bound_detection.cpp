@@ -1,0 +1,29 @@
+#include "fit/bound_detection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/exact_current.h"
+
+namespace solar::fit {
+
+BoundVerdict BoundsOf(std::span<const IvPoint> points, const SolverPoint& x,
+                      const ParameterScales& scales, const HeldVariables& held,
+                      const std::optional<SolverPoint>& errors) {
+  const DiodeCircuit circuit = CircuitOf(x, scales);
+  const ExactCurrent model(circuit);
+  double effectRs = 0, effectGsh = 0;  // [A]
+  for (const IvPoint& p : points) {
+    const SolverPoint g = SolverGradient(model.WithDerivatives(p.V), circuit, scales);
+    effectRs = std::max(effectRs, std::fabs(x[kRs] * g[kRs]));
+    effectGsh = std::max(effectGsh, std::fabs(x[kGsh] * g[kGsh]));
+  }
+  const double resolution = 1e-10 * scales.I;
+  BoundVerdict verdict;
+  verdict.RsAtZero = !held[kRs] && (x[kRs] == 0 || effectRs <= resolution);
+  verdict.noShunt = !held[kGsh] && (x[kGsh] == 0 || effectGsh <= resolution ||
+                                    (errors && x[kGsh] <= (*errors)[kGsh]));
+  return verdict;
+}
+
+}  // namespace solar::fit

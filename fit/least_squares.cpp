@@ -1,0 +1,72 @@
+#include "fit/least_squares.h"
+
+#include <ceres/problem.h>
+#include <ceres/solver.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "fit/curve_cost.h"
+
+namespace solar::fit {
+namespace {
+
+ceres::Solver::Options SolverOptions(int maxIterations) {
+  ceres::Solver::Options o;
+  o.minimizer_type = ceres::TRUST_REGION;
+  o.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+  o.linear_solver_type = ceres::DENSE_QR;
+  // One thread and no time limit: the result then depends on the arguments alone.
+  o.num_threads = 1;
+  o.max_num_iterations = maxIterations;
+  o.max_solver_time_in_seconds = 1e9;
+  o.logging_type = ceres::SILENT;
+  o.minimizer_progress_to_stdout = false;
+  // Tight enough that a curve without noise is fitted to the rounding of its currents: a
+  // relative cost change of 1e-15 is below what the residuals' rounding can show, and a
+  // step of 1e-13 relative moves every parameter by less than 1e-10.
+  o.function_tolerance = 1e-15;
+  o.parameter_tolerance = 1e-13;
+  o.gradient_tolerance = 1e-30;
+  return o;
+}
+
+}  // namespace
+
+LeastSquaresRun MinimizeFrom(std::span<const IvPoint> points, const ParameterScales& scales,
+                             const SolverPoint& start, const HeldVariables& held,
+                             int maxIterations) {
+  CurveCost cost(points, scales);
+  LeastSquaresRun run;
+  run.x = start;
+  for (std::size_t k = 0; k < kVariableCount; ++k)
+    run.x[k] = std::clamp(start[k], kLowerLimits[k], kUpperLimits[k]);
+
+  ceres::Problem::Options problemOptions;
+  problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
+  ceres::Problem problem(problemOptions);
+  std::vector<double*> blocks;
+  for (double& v : run.x) blocks.push_back(&v);
+  problem.AddResidualBlock(&cost, nullptr, blocks);
+  for (std::size_t k = 0; k < kVariableCount; ++k) {
+    if (held[k]) {
+      problem.SetParameterBlockConstant(blocks[k]);
+      continue;
+    }
+    problem.SetParameterLowerBound(blocks[k], 0, kLowerLimits[k]);
+    problem.SetParameterUpperBound(blocks[k], 0, kUpperLimits[k]);
+  }
+
+  ceres::Solver::Summary summary;
+  ceres::Solve(SolverOptions(maxIterations), &problem, &summary);
+  run.iterations = static_cast<std::size_t>(summary.num_successful_steps) +
+                   static_cast<std::size_t>(summary.num_unsuccessful_steps);
+  run.evaluations = cost.Evaluations();
+  run.converged = summary.termination_type == ceres::CONVERGENCE;
+  run.cost = summary.termination_type == ceres::FAILURE ? std::numeric_limits<double>::infinity()
+                                                        : summary.final_cost;
+  return run;
+}
+
+}  // namespace solar::fit

@@ -1,0 +1,35 @@
+#pragma once
+// The starts of the fit, from the curve alone.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/exact_current.h"
+#include "core/iv_point.h"
+#include "fit/curve_features.h"
+#include "fit/solver_parameters.h"
+
+namespace solar::fit {
+
+struct StartEstimates {
+  std::vector<DiodeCircuit> starts;  ///< in the order they are tried, none twice
+  std::size_t evaluations = 0;       ///< passes over the sample to rank them
+};
+
+/// A few distinct starts for the solver, each a complete circuit that passes through the
+/// curve's short-circuit current, open-circuit voltage and slope there:
+///   1. the five-parameter closed form of Phang, Chan and Phillips (1984) from Isc, Voc,
+///      the maximum-power point and both end slopes, where it gives a positive n·Vt;
+///   2. the best of a scan over n·Vt (Voc/(n·Vt) from 3 to 80, which spans single cells and
+///      modules of any number of cells in series without being told which), ranked by the
+///      exact objective over the sample;
+///   3. that start without series resistance, for curves whose end slope overstates Rs;
+///   4. the best of the scan in another basin of n (a factor 1.6 or more away), for curves
+///      where a large n can pass for a series resistance.
+/// With n·Vt given, the starts are 2 and 3 at that value.
+StartEstimates StartsFor(const CurveFeatures& f, std::span<const IvPoint> sample,
+                         const ParameterScales& scales, std::optional<double> fixedNVt);
+
+}  // namespace solar::fit
