@@ -156,7 +156,9 @@ void FitDialog::createButtons() {
   ButtonClose = buttons->addButton(Text("閉じる"), QDialogButtonBox::RejectRole);
   ButtonApply->setObjectName(QStringLiteral("ButtonApply"));
   ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
+  // Enter takes the fitted cell, whatever the dialog's first focus would have been.
   ButtonApply->setDefault(true);
+  ButtonApply->setFocus(Qt::OtherFocusReason);
   connect(ButtonApply, &QPushButton::clicked, this, &FitDialog::apply);
   connect(ButtonClose, &QPushButton::clicked, this, &FitDialog::reject);
   layout()->addWidget(buttons);

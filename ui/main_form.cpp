@@ -18,16 +18,22 @@
 #include <optional>
 #include <string>
 
+#include "curve/fitted_cell.h"
+#include "curve/measured_curve_reader.h"
+#include "fit/cell_fit.h"
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
 #include "measure/result_sink.h"
 #include "measure/settings_notice.h"
 #include "ui/decimal_separator.h"
 #include "ui/error_message_box.h"
+#include "ui/fit_dialog.h"
 #include "ui/input_discard.h"
 #include "ui/iv_chart.h"
 #include "ui/listing_memo.h"
 #include "ui/math_error_box.h"
+#include "ui/open_file_dialog.h"
+#include "ui/save_file_dialog.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_fonts.h"
 
@@ -147,6 +153,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   createButton();
   createMemo();
   createSettingsControls();
+  createCurveActions();
   setTabOrder();
 
   resultFields_ = std::make_unique<ResultFields>(
@@ -237,6 +244,14 @@ void TForm1::createSettingsControls() {
   palette.setColor(QPalette::WindowText, Qt::darkRed);
   Label24->setPalette(palette);
   Label24->hide();
+}
+
+// The chart's menu holds the entries; the shortcut works from anywhere in the window.
+void TForm1::createCurveActions() {
+  connect(Chart1, &IvChart::openCurveRequested, this, &TForm1::open);
+  connect(Chart1, &IvChart::fitRequested, this, &TForm1::fit);
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+  connect(shortcut, &QShortcut::activated, this, &TForm1::open);
 }
 
 void TForm1::createMemo() {
@@ -349,6 +364,51 @@ void TForm1::ApplySettings(const RunSettings& settings) {
   Label24->setText(QStringLiteral("設定: ") + notice);
   Label24->setToolTip(Label24->text());
   Label24->setVisible(!notice.isEmpty());
+}
+
+void TForm1::open() {
+  const QString fileName =
+      AskOpenFileName(this, QStringLiteral("測定データを開く"),
+                      QStringLiteral("測定データ (*.csv *.txt *.dat *.tsv);;すべてのファイル (*)"));
+  if (fileName.isEmpty()) return;
+  ShowingErrors([&] {
+    CurveReadOptions options;
+    // A listing file's numbers have the separator this window writes them with.
+    options.listingSeparator = DecimalSeparator();
+    Chart1->SetMeasuredCurve(ReadMeasuredCurve(LocalFileName(fileName), options));
+  });
+}
+
+void TForm1::fit() {
+  const MeasuredCurve* curve = Chart1->LoadedCurve();
+  if (curve == nullptr) return;
+  ShowingErrors([&] {
+    FitOptions options;
+    options.S = ParseReal(Utf8(Edit1));
+    options.constants = run_->Settings().constants;
+    const CellFit fitted = FitCell(curve->points, options);
+    auto* dialog = new FitDialog(*curve, fitted, TextsOfFit(fitted, curve->points), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &FitDialog::fitApplied, this, &TForm1::applyFit);
+    dialog->open();
+  });
+}
+
+void TForm1::applyFit(const FittedCellTexts& texts, bool nFitted) {
+  const std::pair<QLineEdit*, const std::string*> fields[] = {{Edit1, &texts.S},
+                                                              {Edit2, &texts.Jo},
+                                                              {Edit3, &texts.Jph},
+                                                              {Edit4, &texts.Rs},
+                                                              {Edit5, &texts.Rsh}};
+  for (const auto& [field, text] : fields) field->setText(FromBytes(*text));
+  if (!nFitted) return;
+  ShowingErrors([&] {
+    RunSettings settings = run_->Settings();
+    // The n text is written with "." as settings are; read back, it is the n the batch
+    // command takes from the same text.
+    settings.constants.n = ParseReal(texts.n, '.');
+    ApplySettings(settings);
+  });
 }
 
 void TForm1::changeEvent(QEvent* event) {

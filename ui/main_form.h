@@ -17,6 +17,7 @@ class QPushButton;
 
 namespace solar {
 
+struct FittedCellTexts;
 class IvChart;
 class ListingMemo;
 class MeasurementRun;
@@ -82,6 +83,17 @@ class TForm1 final : public QWidget {
   /// and change nothing.
   void ApplySettings(const solar::RunSettings& settings);
 
+  /// "測定データを開く…" (Ctrl+O): asks for a measured curve's file and shows the curve over
+  /// the runs. A file the reader cannot take is named in the error box with the reader's
+  /// message, and the chart stays as it was.
+  void open();
+  /// "フィット": fits the loaded curve with the area in Edit1 and the run settings' T, k and
+  /// q, n free, and shows the outcome in the fit dialog. A fit that fails shows its error.
+  void fit();
+  /// The fit dialog's button: the five texts into Edit1 to Edit5 and, when n was fitted,
+  /// n into the run settings, so that the next press runs the fitted cell.
+  void applyFit(const solar::FittedCellTexts& texts, bool nFitted);
+
  private slots:
   void showMemoMenu(const QPoint& position);
 
@@ -100,6 +112,7 @@ class TForm1 final : public QWidget {
   void createFields();
   void createButton();
   void createSettingsControls();
+  void createCurveActions();
   void createMemo();
   void setTabOrder();
   void writeInitialTexts();

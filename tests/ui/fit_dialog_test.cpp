@@ -1,0 +1,302 @@
+// The fit dialog from a given fit: what it shows, its residual plot, and what its button
+// hands the window.
+
+#include "ui/fit_dialog.h"
+
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "captured_boxes.h"
+#include "curve/fitted_cell.h"
+#include "fit/cell_fit.h"
+#include "measure/measurement_run.h"
+#include "measure/number_text.h"
+#include "support/separator_scope.h"
+#include "ui/error_message_box.h"
+#include "ui/iv_chart.h"
+#include "ui/main_form.h"
+#include "ui/residual_plot.h"
+
+namespace solar {
+namespace {
+
+MeasuredCurve Curve() {
+  MeasuredCurve curve;
+  curve.file = "cell.csv";
+  curve.points = {{-0.2, -0.005}, {0.0, -0.005}, {0.3, -0.0048}, {0.5, -0.003}, {0.6, 0.0002}};
+  curve.sign = CurrentSign::Generator;
+  return curve;
+}
+
+FittedParameter Value(double value, std::optional<double> error) {
+  FittedParameter p;
+  p.value = value;
+  p.stdError = error;
+  return p;
+}
+
+/// A fit with every parameter inside its range and n fitted.
+CellFit InteriorFit() {
+  CellFit fit;
+  fit.S = Value(0.5, std::nullopt);
+  fit.S.fixed = true;
+  fit.Jo = Value(1.0002e-12, 3.21e-14);
+  fit.Jph = Value(0.0100001, 1.23456e-6);
+  fit.Rs = Value(10.2, 0.0456);
+  fit.Rsh = Value(49800, 1234.5);
+  fit.n = Value(1.5012, 0.00321);
+  fit.rmse = 1.23456e-6;
+  fit.maxResidual = {0.3, -2.5e-6};
+  fit.residuals = {1e-6, -2e-7, -2.5e-6, 4e-7, 0};
+  fit.points = 5;
+  fit.iterations = 17;
+  fit.evaluations = 240;
+  return fit;
+}
+
+FittedCellTexts InteriorTexts() {
+  return {"0.5", "1.0002E-12", "0.0100001", "10.2", "49800", "1.5012", false};
+}
+
+QString LabelText(const QWidget& dialog, const QString& name) {
+  const auto* label = dialog.findChild<QLabel*>(name);
+  return label != nullptr ? label->text() : QStringLiteral("<no label %1>").arg(name);
+}
+
+TEST(FitDialog, ShowsEachParameterWithItsErrorUnitAndNote) {
+  const FitDialog dialog(Curve(), InteriorFit(), InteriorTexts());
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("フィットの結果"));
+  struct Row {
+    const char* name;
+    const char* value;
+    const char* error;
+    const char* unit;
+    const char* note;
+  };
+  // The values are the texts the fields get; errors to three digits.
+  const Row rows[] = {
+      {"S", "0.5", "—", "cm^2", "固定"},  // given in Edit1, not fitted
+      {"Jo", "1.0002E-12", "± 3.21E-14", "A/cm^2", ""},
+      {"Jph", "0.0100001", "± 1.23E-6", "A/cm^2", ""},
+      {"Rs", "10.2", "± 0.0456", "Ω", ""},
+      {"Rsh", "49800", "± 1230", "Ω", ""},  // 1234.5 to three digits
+      {"n", "1.5012", "± 0.00321", "", ""},
+  };
+  for (const Row& row : rows) {
+    const QString name = QString::fromLatin1(row.name);
+    EXPECT_EQ(LabelText(dialog, "Name" + name), name);
+    EXPECT_EQ(LabelText(dialog, "Value" + name), QString::fromUtf8(row.value)) << row.name;
+    EXPECT_EQ(LabelText(dialog, "Error" + name), QString::fromUtf8(row.error)) << row.name;
+    EXPECT_EQ(LabelText(dialog, "Unit" + name), QString::fromUtf8(row.unit)) << row.name;
+    EXPECT_EQ(LabelText(dialog, "Note" + name), QString::fromUtf8(row.note)) << row.name;
+  }
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("Summary")),
+            QStringLiteral("RMSE: 1.23E-6 A\n"
+                           "最大残差: -2.5E-6 A (0.3 V)\n"
+                           "5 点、反復 17 回、評価 240 回\n"
+                           "ファイルの電流の向き: 発電が正 (データから判定)"));
+  EXPECT_TRUE(dialog.Notes->isHidden()) << "no stand-in and no warning";
+  EXPECT_TRUE(dialog.NFitted());
+}
+
+TEST(FitDialog, SaysWhereAParameterLiesOnABoundAndWhatStandsInForAnInfiniteShunt) {
+  CellFit fit = InteriorFit();
+  fit.Rs = Value(0, std::nullopt);
+  fit.Rs.bound = FitBound::Zero;
+  fit.Rsh = Value(0, std::nullopt);
+  fit.Rsh.bound = FitBound::Infinity;
+  fit.n.fixed = true;
+  fit.n.stdError.reset();
+  fit.warnings = {"only 2 points near the knee"};
+  FittedCellTexts texts = InteriorTexts();
+  texts.Rs = "0";
+  texts.Rsh = "1E15";
+  texts.shuntStandIn = true;
+  MeasuredCurve curve = Curve();
+  curve.warnings = {"cell.csv: no point below 0 V"};
+  curve.signDetected = false;
+  curve.sign = CurrentSign::Load;
+
+  const FitDialog dialog(curve, fit, texts);
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("NoteRs")), QStringLiteral("下限 0 にあります"));
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("ValueRs")), QStringLiteral("0"));
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("ErrorRs")), QStringLiteral("—"));
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("NoteRsh")),
+            QStringLiteral("無限大: 曲線にシャントが見えません"));
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("ValueRsh")), QStringLiteral("∞"))
+      << "never the stand-in as if it were fitted";
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("Noten")), QStringLiteral("固定"));
+  EXPECT_FALSE(dialog.NFitted());
+  EXPECT_FALSE(dialog.Notes->isHidden());
+  EXPECT_EQ(dialog.Notes->text(),
+            QStringLiteral("Rsh は無限大です。欄には、どの測定点でもシャント電流が無視できる値 "
+                           "1E15 Ω を入れます\n"
+                           "cell.csv: no point below 0 V\n"
+                           "only 2 points near the knee"));
+  EXPECT_TRUE(LabelText(dialog, QStringLiteral("Summary"))
+                  .endsWith(QStringLiteral("ファイルの電流の向き: 発電が負 (指定)")));
+}
+
+TEST(FitDialog, NumbersTakeTheWindowsSeparator) {
+  const test::SeparatorScope comma(',');
+  FittedCellTexts texts = InteriorTexts();
+  texts.S = "0,5";  // as TextsOfFit writes them with the shared separator
+  const FitDialog dialog(Curve(), InteriorFit(), texts);
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("ValueS")), QStringLiteral("0,5"));
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("Valuen")), QStringLiteral("1,5012"))
+      << "the settings' n text has \".\", the fields show the window's separator";
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("ErrorRs")), QStringLiteral("± 0,0456"));
+}
+
+TEST(ShortNumberText, RoundsToThreeDigitsInTheFieldsForm) {
+  struct Case {
+    double x;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1.23456e-5, "1.23E-5"},  // below 0.0001, FormatReal's "E" form
+      {0.0123456, "0.0123"},   {0.0456, "0.0456"},
+      {1234.5, "1230"},        {0.00099951, "0.001"},  // rounding carries into a new digit
+      {-2.5e-6, "-2.5E-6"},    {-0.000123456, "-0.000123"},
+      {3.21e-14, "3.21E-14"},  {0, "0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShortNumberText(c.x), QString::fromLatin1(c.text)) << c.x;
+  }
+}
+
+TEST(FitDialog, ThePlotShowsMeasuredMinusFittedAgainstV) {
+  const MeasuredCurve curve = Curve();
+  const CellFit fit = InteriorFit();
+  const FitDialog dialog(curve, fit, InteriorTexts());
+  const QCPGraph* dots = dialog.Residuals->Dots();
+  ASSERT_EQ(dots->dataCount(), 5);
+  int i = 0;
+  for (const QCPGraphData& d : *dots->data()) {
+    EXPECT_EQ(d.key, curve.points[static_cast<std::size_t>(i)].V);
+    EXPECT_EQ(d.value, fit.residuals[static_cast<std::size_t>(i)]);
+    ++i;
+  }
+  const QCPRange currents = dialog.Residuals->yAxis->range();
+  EXPECT_EQ(currents.lower, -currents.upper) << "symmetric about zero";
+  EXPECT_GT(currents.upper, 2.5e-6);
+  EXPECT_TRUE(dialog.Residuals->xAxis->range().contains(-0.2));
+  EXPECT_TRUE(dialog.Residuals->xAxis->range().contains(0.6));
+}
+
+TEST(FitDialog, TheButtonHandsTheTextsOnAndCloses) {
+  FitDialog dialog(Curve(), InteriorFit(), InteriorTexts());
+  dialog.show();
+  QSignalSpy applied(&dialog, &FitDialog::fitApplied);
+  QTest::mouseClick(dialog.ButtonApply, Qt::LeftButton);
+  ASSERT_EQ(applied.count(), 1);
+  EXPECT_EQ(applied.at(0).at(0).value<FittedCellTexts>().Rsh, "49800");
+  EXPECT_EQ(applied.at(0).at(1).toBool(), true);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.ButtonApply->text(), QStringLiteral("パラメータを欄に入れる"));
+  EXPECT_EQ(dialog.ButtonClose->text(), QStringLiteral("閉じる"));
+}
+
+/// The window working in a fresh directory, error boxes captured.
+class FitInWindow : public testing::Test {
+ protected:
+  FitInWindow() : previousDirectory_(QDir::currentPath()) {
+    QDir::setCurrent(directory_.path());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+  }
+  ~FitInWindow() override {
+    form_.reset();
+    QDir::setCurrent(previousDirectory_);
+  }
+  TForm1& Form() { return *form_; }
+  FitDialog* Dialog() { return form_->findChild<FitDialog*>(); }
+
+  test::CapturedBoxes boxes_;
+
+ private:
+  QString previousDirectory_;
+  QTemporaryDir directory_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(FitInWindow, AppliedTextsFillTheFieldsAndAFittedNTheSettings) {
+  FittedCellTexts texts = InteriorTexts();
+  texts.n = "1.30000000000001";
+  Form().applyFit(texts, true);
+  EXPECT_EQ(Form().Edit1->text(), QStringLiteral("0.5"));
+  EXPECT_EQ(Form().Edit2->text(), QStringLiteral("1.0002E-12"));
+  EXPECT_EQ(Form().Edit3->text(), QStringLiteral("0.0100001"));
+  EXPECT_EQ(Form().Edit4->text(), QStringLiteral("10.2"));
+  EXPECT_EQ(Form().Edit5->text(), QStringLiteral("49800"));
+  EXPECT_EQ(Form().Run().Settings().constants.n, 1.30000000000001);
+  EXPECT_EQ(Form().Label24->text(), QStringLiteral("設定: n 1.30000000000001"));
+  EXPECT_EQ(boxes_.Size(), 0u);
+
+  // A given n leaves the settings alone.
+  texts.n = "2";
+  Form().applyFit(texts, false);
+  EXPECT_EQ(Form().Run().Settings().constants.n, 1.30000000000001);
+}
+
+TEST_F(FitInWindow, AppliedNTakesTheDotWhateverTheWindowsSeparator) {
+  const test::SeparatorScope comma(',');
+  FittedCellTexts texts = InteriorTexts();
+  texts.n = "1.25";
+  Form().applyFit(texts, true);
+  EXPECT_EQ(Form().Run().Settings().constants.n, 1.25);
+}
+
+TEST_F(FitInWindow, FitWithoutACurveDoesNothing) {
+  Form().fit();
+  EXPECT_EQ(Dialog(), nullptr);
+  EXPECT_EQ(boxes_.Size(), 0u);
+}
+
+TEST_F(FitInWindow, AnAreaThatIsNotANumberIsShownAndNoFitRuns) {
+  Form().Chart1->SetMeasuredCurve(Curve());
+  Form().Edit1->setText(QStringLiteral("0.5x"));
+  QString message;
+  try {
+    ParseReal("0.5x");
+  } catch (const std::exception& error) {
+    message = ErrorMessageOf(error);
+  }
+  ASSERT_FALSE(message.isEmpty());
+  Form().fit();
+  ASSERT_EQ(boxes_.Size(), 1u);
+  EXPECT_EQ(boxes_.At(0).text, ErrorBoxText(message));
+  EXPECT_EQ(Dialog(), nullptr);
+}
+
+TEST_F(FitInWindow, AFitOfTheLoadedCurveOpensTheDialog) {
+  // A curve of the initial cell, as a run lists it every 60 mV: the fit must take it.
+  MeasuredCurve curve;
+  curve.file = "run.csv";
+  std::vector<IvPoint> listed;
+  Form().Run().StoreListedPoints(&listed);
+  QTest::mouseClick(Form().Button1, Qt::LeftButton);
+  for (std::size_t i = 0; i < listed.size(); i += 60) curve.points.push_back(listed[i]);
+  Form().Chart1->SetMeasuredCurve(curve);
+  Form().fit();
+  ASSERT_EQ(boxes_.Size(), 0u) << boxes_.At(0).text.toStdString();
+  FitDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->Residuals->Dots()->dataCount(), static_cast<int>(curve.points.size()));
+}
+
+}  // namespace
+}  // namespace solar

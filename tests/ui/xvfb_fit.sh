@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# A measured curve through the real window on a virtual X display, by real key and mouse
+# events: Ctrl+O and a typed path load a curve that the batch command made; the runs CSV,
+# saved through the chart's menu, holds it point for point; the menu's フィット and the
+# dialog's button fill the fields with the fitted cell; 測定 then writes the listing that
+# the batch command writes for the texts now in the fields and the n now in the settings.
+#
+#   xvfb_fit.sh PROGRAM CLOSE_WINDOW READ_CLIPBOARD BATCH_COMMAND
+set -euo pipefail
+
+if [ "${1:-}" != --inside ]; then
+  self=$(realpath "$0")
+  tools=("$(realpath "$1")" "$(realpath "$2")" "$(realpath "$3")" "$(realpath "$4")")
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cd "$work"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" --inside "${tools[@]}"
+fi
+program=$2
+close_window=$3
+read_clipboard=$4
+batch=$5
+source "$(dirname "$0")/../../scripts/first_window.sh"
+unset QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR="$PWD/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+export LC_ALL=C.UTF-8  # "." as the decimal separator of the fields and the listing
+
+# The measured curve: 1200 exact points of a cell unlike the window's initial one (n 1.3,
+# not 1.5), in the load's sign, from the batch command's points file.
+mkdir made window
+(cd made && "$batch" --points curve.csv --n 1.3 0.5 2E-11 0.02 3 20000 > /dev/null)
+curve="$PWD/made/curve.csv"
+
+cd window
+"$program" &
+pid=$!
+
+fail() {
+  echo "xvfb fit test: $*" >&2
+  kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
+window=$(first_window_of "$pid") || fail "no window appeared"
+
+# Prints the id of a visible window of the program other than the main window once one
+# appears: a dialog or a menu.
+other_window() {
+  local id
+  for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+      if [ "$id" != "$window" ]; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until only the main window is visible.
+no_other_window() {
+  for _ in $(seq 100); do
+    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -cv "^$window\$")" -eq 0 ] &&
+      return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Types a path into the file dialog that has just opened, and Enter.
+answer_file_dialog() {
+  local dialog
+  dialog=$(other_window) || fail "no file dialog appeared for $1"
+  xdotool mousemove --window "$dialog" 20 20
+  sleep 0.5
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  no_other_window || fail "the file dialog stayed open for $1"
+}
+
+# The chart's menu at a point of the plot area; then the keys that choose an entry.
+chart_menu() {
+  xdotool mousemove --window "$window" 300 300 click 3
+  other_window > /dev/null || fail "no chart menu appeared"
+  sleep 0.3
+  xdotool key "$@"
+}
+
+# A field's text, copied with Ctrl+A Ctrl+C from a field at client x 56 and the given top.
+field_text() {
+  xdotool mousemove --window "$window" 116 $(($1 + 10)) click 1
+  xdotool key ctrl+a ctrl+c
+  sleep 0.3
+  "$read_clipboard"
+}
+
+wait_for_file() {
+  for _ in $(seq 600); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Load: Ctrl+O in the window (the focus is in Edit1), the path, Enter.
+xdotool mousemove --window "$window" 116 42 click 1
+xdotool key ctrl+o
+answer_file_dialog "$curve"
+
+# The overlay: the runs CSV, saved through the menu's third entry, has no run and the
+# curve's block, whose rows are the points file's rows, number for number.
+chart_menu Down Down Down Return
+answer_file_dialog "$PWD/seen.csv"
+wait_for_file seen.csv || fail "the runs CSV was not saved"
+[ "$(sed -n 1,3p seen.csv)" = "$(printf 'run,V,I,P\n\n# measured: curve.csv (1200 points)')" ] ||
+  fail "the runs CSV does not start with the curve's block: $(head -c 200 seen.csv)"
+cmp <(sed -n '5,$p' seen.csv) <(grep -v '^#' "$curve" | sed 1d) ||
+  fail "the runs CSV's block differs from the points the curve was made of"
+
+# Fit: the menu's last entry; the dialog's default button is the one that fills the fields.
+chart_menu Up Return
+dialog=$(other_window) || fail "no fit dialog appeared"
+xdotool mousemove --window "$dialog" 20 20
+sleep 0.5
+xdotool key Return
+no_other_window || fail "the fit dialog stayed open"
+
+S=$(field_text 32)
+Jo=$(field_text 64)
+Jph=$(field_text 96)
+Rs=$(field_text 128)
+Rsh=$(field_text 160)
+# n, as the settings dialog (Ctrl+,) shows it in its first field.
+xdotool key ctrl+comma
+settings=$(other_window) || fail "no settings dialog appeared"
+xdotool mousemove --window "$settings" 20 20
+sleep 0.5
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+n=$("$read_clipboard")
+xdotool key Escape
+no_other_window || fail "the settings dialog stayed open"
+echo "xvfb fit test: fitted S=$S Jo=$Jo Jph=$Jph Rs=$Rs Rsh=$Rsh n=$n"
+
+# The fitted cell is the one the curve was made of. The listed currents are the legacy
+# search's, up to some 1e-8 A from the model's exact ones, so the fit meets the cell to
+# about 1e-5, far closer than to the window's initial cell.
+awk -v Jo="$Jo" -v Jph="$Jph" -v Rs="$Rs" -v Rsh="$Rsh" -v n="$n" 'BEGIN {
+  split("2E-11 0.02 3 20000 1.3", truth, " "); split(Jo " " Jph " " Rs " " Rsh " " n, got, " ")
+  for (i = 1; i <= 5; i++) { d = (got[i] - truth[i]) / truth[i]; if (d < 0) d = -d; if (d > 1e-4) exit 1 }
+}' || fail "the fields do not hold the cell the curve was made of"
+[ "$S" = 0.5 ] || fail "S is $S, not the area that was in Edit1"
+
+# 測定, and the listing the batch command writes for the same texts.
+[ ! -e Memo.txt ] || fail "Memo.txt written before any run"
+xdotool mousemove --window "$window" 709 44 click 1
+for _ in $(seq 600); do
+  [ -e Memo.txt ] && [ "$(wc -l < Memo.txt)" -eq 1201 ] && break
+  sleep 0.1
+done
+mkdir expected
+(cd expected && "$batch" --n "$n" -- "$S" "$Jo" "$Jph" "$Rs" "$Rsh" > /dev/null)
+cmp Memo.txt expected/Memo.txt || fail "the window's listing differs from the batch command's"
+
+"$close_window" "$window" || fail "could not ask the window to close"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "the program exited with status $status"
+echo "xvfb fit test: loaded, fitted, filled and measured the fitted cell as the batch command does"
