@@ -15,6 +15,7 @@
 
 #include "batch/batch_options.h"
 #include "batch/checked_output.h"
+#include "batch/fit_command.h"
 #include "batch/interrupt_request.h"
 #include "batch/parameter_table.h"
 #include "batch/parameter_vary.h"
@@ -214,6 +215,7 @@ int RunCommandLine(int argc, const char* const* argv, const BatchStreams& stream
     streams.out.flush();
     return kBatchSuccess;
   }
+  if (options.fit) return RunFitCommand(options, streams);
   return options.IsStudy() ? RunStudyCommand(options, streams) : RunOnce(options, streams);
 }
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: solar-iv-measure [OPTIONS] S Jo Jph Rs Rsh\n"
     "  or:  solar-iv-measure [OPTIONS] --vary NAME=FROM:TO:COUNT[:log]... S Jo Jph Rs Rsh\n"
-    "  or:  solar-iv-measure [OPTIONS] --table FILE\n";
+    "  or:  solar-iv-measure [OPTIONS] --table FILE\n"
+    "  or:  solar-iv-measure [OPTIONS] --fit FILE...\n";
 
 constexpr const char* kDescription =
     "Performs measurement runs of the solar cell simulation: one run from five parameter\n"
@@ -59,6 +61,17 @@ constexpr const char* kFooter =
     "\"# n=...,T=...,k=...,q=...,Pin=...,sweep=FROM:TO:STEP\". A sweep has at most\n"
     "1000000 points; a setting that breaks its rule is a usage error.\n"
     "\n"
+    "--fit fits S, Jo, Jph, Rs, Rsh and n (unless --n fixes it) to each measured I-V curve\n"
+    "FILE, in the order given, on --jobs threads: CSV with a header naming V and I (units\n"
+    "such as \"V [V]\" or \"I (mA)\"), two columns separated by blanks or tabs, a listing\n"
+    "file, a points file or the window's runs CSV (--run K picks a run, the last by\n"
+    "default). The current's sign is told by the data unless --sign says it. For each file\n"
+    "it writes every parameter with its standard error (or its bound), the RMSE, the\n"
+    "largest residual, the fitted cell's seven figures, its five texts and the command that\n"
+    "runs it; --format csv one row, --format json one object per file. --S is the area\n"
+    "(default 1 cm², so that Jph and Jo are currents). --listing FILE receives the fitted\n"
+    "cells' runs one after another; without it no listing is written.\n"
+    "\n"
     "Only the exact option names are options: any other argument is a parameter text, so\n"
     "\"-0.2\" needs no \"--\". After \"--\" every argument is a parameter text. An option's\n"
     "value is the next argument or follows \"=\" (--listing=FILE); it may not be empty, a\n"
@@ -66,7 +79,8 @@ constexpr const char* kFooter =
     "more than once.\n"
     "\n"
     "Exit status: 0 when every run is complete, 1 when a run ends with an error (its\n"
-    "message goes to standard error, or into the study's row) or a file cannot be written,\n"
+    "message goes to standard error, or into the study's row), a file cannot be fitted\n"
+    "(its error goes into its record) or a file cannot be written,\n"
     "2 for a wrong command line or table header, 130 when a study is stopped with Ctrl+C\n"
     "(the rows written until then are complete).";
 
@@ -230,6 +244,20 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   app.add_option("--sweep", sweep, "voltage grid [V] (default -0.2:1:0.001)")
       ->type_name("FROM:TO:STEP");
   app.add_flag("--si-constants", si, "exact SI k 1.380649E-23 J/K and q 1.602176634E-19 C");
+  app.add_flag("--fit", options.fit, "fit measured curves: the texts are their FILEs");
+  std::string area, run, sign;
+  std::optional<std::string> voltageColumn, currentColumn;
+  bool milliamperes = false;
+  app.add_option("--S", area, "--fit: cell area [cm²], > 0 (default 1)")->type_name("CM2");
+  app.add_option("--run", run, "--fit: run K of a listing or runs CSV (default the last)")
+      ->type_name("K");
+  app.add_option("--voltage-column", voltageColumn, "--fit: the voltage column's header name")
+      ->type_name("NAME");
+  app.add_option("--current-column", currentColumn, "--fit: the current column's header name")
+      ->type_name("NAME");
+  app.add_flag("--mA", milliamperes, "--fit: the currents are in mA");
+  app.add_option("--sign", sign, "--fit: generator or load (default: told by the data)")
+      ->type_name("SIGN");
   app.add_option("texts", options.texts, "S Jo Jph Rs Rsh")->type_name("TEXT");
 
   // The help and the version answer whatever else the line holds.
@@ -282,6 +310,47 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
       throw UsageError("--jobs: N must be from 1 to " + std::to_string(kMostJobs));
     }
     options.jobs = static_cast<unsigned>(count);
+  }
+
+  for (const char* name :
+       {"--S", "--run", "--voltage-column", "--current-column", "--mA", "--sign"}) {
+    if (!options.fit && app.count(name) > 0) throw UsageError(std::string(name) + " is for --fit");
+  }
+  if (options.fit) {
+    if (options.IsStudy()) throw UsageError("--fit cannot be combined with --table or --vary");
+    for (const auto& [present, name] : {std::pair{options.points.has_value(), "--points"},
+                                        std::pair{options.listingDir.has_value(), "--listing-dir"},
+                                        std::pair{options.pointsDir.has_value(), "--points-dir"}}) {
+      if (present) throw UsageError(std::string(name) + " is not for --fit");
+    }
+    if (options.texts.empty()) throw UsageError("--fit needs at least one FILE");
+    if (std::count(options.texts.begin(), options.texts.end(), "-") > 1) {
+      throw UsageError("--fit reads standard input ('-') once");
+    }
+    if (app.count("--S") > 0) {
+      options.area = ReadSettingNumber("--S", area);
+      if (!(*options.area > 0) || !std::isfinite(*options.area)) {
+        throw UsageError("--S: the area must be above 0 cm²");
+      }
+    }
+    if (app.count("--n") > 0) options.fixedN = constants.n;
+    if (app.count("--run") > 0) {
+      std::size_t k = 0;
+      const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), k);
+      if (error != std::errc() || end != run.data() + run.size() || k < 1) {
+        throw UsageError("--run: K must be a whole number from 1");
+      }
+      options.curve.run = k;
+    }
+    options.curve.voltageColumn = voltageColumn;
+    options.curve.currentColumn = currentColumn;
+    if (milliamperes) options.curve.milliamperes = true;
+    if (sign == "generator") options.curve.sign = CurrentSign::Generator;
+    if (sign == "load") options.curve.sign = CurrentSign::Load;
+    if (app.count("--sign") > 0 && !options.curve.sign) {
+      throw UsageError("--sign: '" + sign + "' is neither generator nor load");
+    }
+    return options;
   }
 
   const std::size_t given = options.texts.size();

@@ -6,6 +6,7 @@
 
 #include "batch/study_runner.h"
 #include "core/run_settings.h"
+#include "curve/measured_curve.h"
 
 namespace solar {
 
@@ -29,6 +30,14 @@ struct BatchOptions {
   /// --n, --T, --Pin, --sweep and --si-constants over the defaults; not yet checked
   /// against their rules (CheckRunSettings).
   RunSettings settings;
+
+  /// --fit: the texts name measured curves' files, fitted in their order ("-" for
+  /// standard input).
+  bool fit = false;
+  std::optional<double> area;    ///< --S [cm²], > 0; the fit's area, 1 without it
+  std::optional<double> fixedN;  ///< --n with --fit: n is kept, not fitted
+  /// --run, --voltage-column, --current-column, --mA and --sign, for the readers.
+  CurveReadOptions curve;
 
   bool IsStudy() const { return table.has_value() || !vary.empty(); }
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "batch/record_json.h"
 #include "batch/study_parameter.h"
 #include "measure/csv_text.h"
 #include "measure/round_trip_number.h"
@@ -85,6 +86,41 @@ std::optional<double> InputOf(const RunRecord& record, std::size_t i) {
 
 }  // namespace
 
+RecordJson JsonNumber(double x) {
+  return Number(x);
+}
+
+void AddResultsJson(RecordJson& object, const std::optional<ResultValues>& values,
+                    const std::optional<ResultTexts>& texts) {
+  for (const ResultColumn& r : kResults) {
+    Json& result = object[std::string(r.name)];
+    if (!values || !texts) {
+      result = nullptr;
+      continue;
+    }
+    result["value"] = Number((*values).*r.value);
+    result["text"] = (*texts).*r.text;
+    result["unit"] = r.unit;
+  }
+}
+
+RecordJson SettingsJson(const RunSettings& settings) {
+  Json j = Json::object();
+  RunInputs inputs;
+  inputs.constants = settings.constants;
+  for (const StudyParameter& p : StudyParameters()) {
+    if (p.setting) j[std::string(p.name)] = Number(p.get(inputs));
+  }
+  for (const SettingColumn& s : kSettings) j[std::string(s.name)] = Number(s.get(settings));
+  return j;
+}
+
+std::string JsonText(const RecordJson& object) {
+  std::string text;
+  Dump(text, object);
+  return text;
+}
+
 std::string CsvHeader(const RecordLayout& layout) {
   std::string line;
   if (layout.study) line += "name,";
@@ -158,16 +194,7 @@ std::string JsonLine(const RunRecord& record, const RecordLayout& layout) {
       settings[std::string(s.name)] = Number(s.get(record.settings));
     }
   }
-  for (const ResultColumn& r : kResults) {
-    Json& result = j[std::string(r.name)];
-    if (!record.values || !record.texts) {
-      result = nullptr;
-      continue;
-    }
-    result["value"] = Number((*record.values).*r.value);
-    result["text"] = (*record.texts).*r.text;
-    result["unit"] = r.unit;
-  }
+  AddResultsJson(j, record.values, record.texts);
   j["error"] = record.error.empty() ? Json(nullptr) : Json(record.error);
   if (record.errorVoltage) j["errorVoltage"] = Number(*record.errorVoltage);
   if (layout.study) {

@@ -124,8 +124,14 @@ RunSettings SettingsOfFit(const CellFit& fit, std::span<const IvPoint> measured,
   const double high = std::max(Vmax, Voc.value_or(Vmax));
 
   const SweepRange standard;
-  // The default grid's last voltage is 0.999 V; the crossing needs a point beyond Voc.
-  const double lastStandard = 0.999;
+  // The default grid's last voltage, 0.999000000000001 V (docs/numerics.md): a listing of
+  // the default grid is covered by it. The crossing needs a point beyond Voc.
+  static const double lastStandard = [] {
+    const SweepRange grid;
+    double V = grid.start;
+    for (double next = V; next <= grid.end; next = NextSweepVoltage(next, grid.step)) V = next;
+    return V;
+  }();
   const bool covered = Vmin >= standard.start && Vmax <= lastStandard &&
                        (!Voc || (*Voc > standard.start && *Voc < lastStandard - 0.005));
   if (covered) {

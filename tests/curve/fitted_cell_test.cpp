@@ -93,8 +93,10 @@ TEST(FittedCell, ShuntAtInfinityGetsARoundNegligibleStandIn) {
 TEST(FittedCell, DefaultSweepWhereItCoversTheCurve) {
   RunSettings base;
   base.constants.T = 320;
-  const RunSettings settings =
-      SettingsOfFit(Fit(0.5, 1e-12, 0.01, 10, 50000, 1.37), CellPoints(0.005), base);
+  // A listing of the default grid reaches 0.999000000000001 V, just above 0.999 V.
+  std::vector<IvPoint> listed = CellPoints(0.005);
+  listed.push_back({0.999000000000001, 0.004});
+  const RunSettings settings = SettingsOfFit(Fit(0.5, 1e-12, 0.01, 10, 50000, 1.37), listed, base);
   EXPECT_EQ(settings.sweep, SweepRange{});
   EXPECT_EQ(settings.constants.n, 1.37);
   EXPECT_EQ(settings.constants.T, 320);

@@ -1,0 +1,195 @@
+#include "batch/fit_command.h"
+
+#include <fpu_control.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/batch_command.h"
+#include "batch/batch_options.h"
+#include "batch/fit_record.h"
+#include "core/math_error_report.h"
+#include "curve/fitted_cell.h"
+#include "curve/measured_curve_reader.h"
+#include "fit/cell_fit.h"
+#include "measure/measurement_listing.h"
+#include "measure/number_text.h"
+
+namespace solar {
+namespace {
+
+/// What every file's work shares.
+struct FitJob {
+  CurveReadOptions read;
+  FitOptions fit;
+  RunSettings base;  ///< T, k, q, Pin and perhaps a sweep for every fitted cell
+  bool sweepGiven = false;
+  std::istream* in = nullptr;  ///< for a file named "-"
+  bool keepListing = false;
+};
+
+/// Keeps a run's math-error report for the record: from a worker thread it would cut into
+/// the other files' output.
+class KeptReport final : public MathErrorReport {
+ public:
+  void Show(std::string_view text) override { kept.append(text); }
+  std::string kept;
+};
+
+struct FileOutcome {
+  FitRecord record;
+  std::optional<MeasurementListing> listing;
+};
+
+FileOutcome FitOneFile(const std::string& file, const FitJob& job) {
+  FileOutcome outcome;
+  FitRecord& r = outcome.record;
+  r.file = file;
+  try {
+    MeasuredCurve curve = file == "-" && job.in != nullptr
+                              ? ReadMeasuredCurve(*job.in, file, job.read)
+                              : ReadMeasuredCurve(file, job.read);
+    r.points = curve.points.size();
+    r.sign = curve.sign;
+    r.signDetected = curve.signDetected;
+    r.warnings = curve.warnings;
+
+    CellFit fit = FitCell(curve.points, job.fit);
+    r.warnings.insert(r.warnings.end(), fit.warnings.begin(), fit.warnings.end());
+    r.texts = TextsOfFit(fit, curve.points);
+    r.settings = SettingsOfFit(fit, curve.points, job.base);
+    if (job.sweepGiven) r.settings.sweep = job.base.sweep;
+    std::vector<double>().swap(fit.residuals);  // the record keeps only their summary
+    r.fit = std::move(fit);
+
+    if (job.keepListing) {
+      // A listing of its own, without the header: the command joins them under one.
+      outcome.listing.emplace();
+      outcome.listing->SetText({});
+    }
+    KeptReport report;
+    InstallMathErrorReport(&report);
+    const FittedCellRun run =
+        RunFittedCell(*r.texts, r.settings, outcome.listing ? &*outcome.listing : nullptr);
+    InstallMathErrorReport(nullptr);
+    if (!report.kept.empty()) r.warnings.push_back("the fitted cell's run: " + report.kept);
+    r.values = run.values;
+    r.results = run.texts;
+    if (!run.error.empty()) {
+      r.error = "the fitted cell's run: " + run.error;
+      outcome.listing.reset();
+    }
+  } catch (const std::exception& e) {
+    InstallMathErrorReport(nullptr);
+    r.error = e.what();
+    outcome.listing.reset();
+  }
+  return outcome;
+}
+
+void Write(std::ostream& out, RecordFormat format, bool text, const FitRecord& record, bool first) {
+  if (text) {
+    if (!first) out << '\n';
+    out << FitReport(record);
+  } else if (format == RecordFormat::Csv) {
+    std::string row;
+    AppendFitCsvRow(row, record);
+    out << row;
+  } else {
+    out << FitJsonLine(record);
+  }
+  out.flush();
+}
+
+}  // namespace
+
+int RunFitCommand(const BatchOptions& options, const BatchStreams& s) {
+  FitJob job;
+  job.read = options.curve;
+  // A listing file holds the locale's separator, as the window and the one run write it.
+  job.read.listingSeparator = DecimalSeparator();
+  job.fit.S = options.area.value_or(1.0);
+  job.fit.constants = options.settings.constants;
+  job.fit.fixedN = options.fixedN;
+  job.base = options.settings;
+  job.sweepGiven = options.settings.sweep != SweepRange{};
+  job.in = &s.in;
+  job.keepListing = options.listing.has_value();
+
+  const std::vector<std::string>& files = options.texts;
+  const bool text = !options.format.has_value();
+  const RecordFormat format = options.format.value_or(RecordFormat::Csv);
+  if (!text && format == RecordFormat::Csv) s.out << FitCsvHeader();
+
+  std::vector<std::optional<FileOutcome>> done(files.size());
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::size_t taken = 0;
+
+  // Every thread computes with the floating-point control word of the one that starts the
+  // fits, so that N threads give one thread's bits.
+  fpu_control_t control;
+  _FPU_GETCW(control);
+  const auto work = [&] {
+    _FPU_SETCW(control);
+    for (;;) {
+      std::size_t i;
+      {
+        std::lock_guard lock(mutex);
+        if (taken >= files.size()) return;
+        i = taken++;
+      }
+      FileOutcome outcome = FitOneFile(files[i], job);
+      std::lock_guard lock(mutex);
+      done[i] = std::move(outcome);
+      finished.notify_all();
+    }
+  };
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t jobs = std::min<std::size_t>(options.jobs.value_or(hardware),
+                                                 std::max<std::size_t>(files.size(), 1));
+  std::vector<std::jthread> threads;
+  threads.reserve(jobs);
+  for (std::size_t t = 0; t < jobs; ++t) threads.emplace_back(work);
+
+  bool failed = false;
+  std::string listing = std::string(kListingHeader) + "\r\n";
+  bool listed = false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    FileOutcome outcome;
+    {
+      std::unique_lock lock(mutex);
+      finished.wait(lock, [&] { return done[i].has_value(); });
+      outcome = std::move(*done[i]);
+      done[i].reset();
+    }
+    failed = failed || !outcome.record.error.empty();
+    Write(s.out, format, text, outcome.record, i == 0);
+    if (outcome.listing) {
+      listing += outcome.listing->Text();
+      listed = true;
+    }
+  }
+  threads.clear();  // joins
+
+  if (options.listing && listed) {
+    try {
+      MeasurementListing whole;
+      whole.SetText(std::move(listing));
+      whole.Save(*options.listing);
+    } catch (const std::exception& e) {
+      s.err << e.what() << '\n';
+      failed = true;
+    }
+  }
+  return failed ? kBatchRunError : kBatchSuccess;
+}
+
+}  // namespace solar
