@@ -64,8 +64,8 @@ QString ShortNumberText(double x) {
 }
 
 FitDialog::FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellTexts texts,
-                     QWidget* parent)
-    : QDialog(parent), texts_(std::move(texts)), nFitted_(!fit.n.fixed) {
+                     RunSettings settings, QWidget* parent)
+    : QDialog(parent), texts_(std::move(texts)), settings_(settings) {
   setObjectName(QStringLiteral("FitDialog"));
   setWindowTitle(QStringLiteral("フィットの結果"));
   setFont(PixelFont(kGothicFace, 12));
@@ -138,6 +138,11 @@ void FitDialog::createNotes(const MeasuredCurve& curve, const CellFit& fit) {
                "Rsh は無限大です。欄には、どの測定点でもシャント電流が無視できる値 %1 Ω を入れます")
                .arg(FromBytes(texts_.Rsh));
   }
+  if (const SweepRange& sweep = settings_.sweep; !(sweep == SweepRange{})) {
+    lines << Text("測定の掃引: %1 V から %2 V まで %3 V 刻み")
+                 .arg(FromBytes(FormatReal(sweep.start)), FromBytes(FormatReal(sweep.end)),
+                      FromBytes(FormatReal(sweep.step)));
+  }
   for (const std::string& warning : curve.warnings) lines << FromBytes(warning);
   for (const std::string& warning : fit.warnings) lines << FromBytes(warning);
   Notes = new QLabel(lines.join(u'\n'), this);
@@ -166,7 +171,7 @@ void FitDialog::createButtons() {
 
 void FitDialog::apply() {
   accept();
-  emit fitApplied(texts_, nFitted_);
+  emit fitApplied(texts_, settings_);
 }
 
 }  // namespace solar

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "core/run_settings.h"
 #include "curve/fitted_cell.h"
 #include "curve/measured_curve.h"
 #include "fit/cell_fit.h"
@@ -17,27 +18,28 @@ class ResidualPlot;
 
 /// The "フィット" dialog: the fitted parameters with their standard errors and bounds, the
 /// RMSE, the largest residual, the counts of the fit and the curve's warnings, a plot of
-/// the residuals against V, and a button that hands the fitted cell's texts to the window.
-/// Numbers show with the window's decimal separator.
+/// the residuals against V, and a button that hands the fitted cell's texts and settings to
+/// the window. Numbers show with the window's decimal separator.
 class FitDialog final : public QDialog {
   Q_OBJECT
 
  public:
+  /// `settings`: what the runs take with the fitted texts, the fitted n and a sweep that
+  /// reaches over the curve; a sweep other than the default one is named in the notes.
   FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellTexts texts,
-            QWidget* parent = nullptr);
+            RunSettings settings, QWidget* parent = nullptr);
 
   const FittedCellTexts& Texts() const { return texts_; }
-  /// Whether n was fitted rather than given, so that the window takes it into its settings.
-  bool NFitted() const { return nFitted_; }
+  const RunSettings& Settings() const { return settings_; }
 
   ResidualPlot* Residuals = nullptr;
-  QLabel* Notes = nullptr;  ///< the stand-in Rsh and the warnings; hidden when there are none
+  /// The stand-in Rsh, the sweep and the warnings; hidden when there is none of them.
+  QLabel* Notes = nullptr;
   QPushButton *ButtonApply = nullptr, *ButtonClose = nullptr;
 
  signals:
-  /// The apply button: the five texts for Edit1 to Edit5 and, when `nFitted`, the n text
-  /// for the settings.
-  void fitApplied(const solar::FittedCellTexts& texts, bool nFitted);
+  /// The apply button: the five texts for Edit1 to Edit5 and the settings for the runs.
+  void fitApplied(const solar::FittedCellTexts& texts, const solar::RunSettings& settings);
 
  private slots:
   void apply();
@@ -51,7 +53,7 @@ class FitDialog final : public QDialog {
               const char* unit);
 
   FittedCellTexts texts_;
-  bool nFitted_ = false;
+  RunSettings settings_;
   QGridLayout* grid_ = nullptr;
 };
 

@@ -387,28 +387,32 @@ void TForm1::fit() {
     options.S = ParseReal(Utf8(Edit1));
     options.constants = run_->Settings().constants;
     const CellFit fitted = FitCell(curve->points, options);
-    auto* dialog = new FitDialog(*curve, fitted, TextsOfFit(fitted, curve->points), this);
+    auto* dialog = new FitDialog(*curve, fitted, TextsOfFit(fitted, curve->points),
+                                 fittedSettings(fitted, curve->points), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &FitDialog::fitApplied, this, &TForm1::applyFit);
     dialog->open();
   });
 }
 
-void TForm1::applyFit(const FittedCellTexts& texts, bool nFitted) {
+// The fitted n always; a sweep that reaches over the curve only where the default grid
+// would not (a module's tens of volts), so that otherwise the sweep stays as it was.
+RunSettings TForm1::fittedSettings(const CellFit& fitted, std::span<const IvPoint> points) const {
+  RunSettings settings = run_->Settings();
+  const RunSettings covering = SettingsOfFit(fitted, points, settings);
+  settings.constants.n = covering.constants.n;
+  if (!(covering.sweep == SweepRange{})) settings.sweep = covering.sweep;
+  return settings;
+}
+
+void TForm1::applyFit(const FittedCellTexts& texts, const RunSettings& settings) {
   const std::pair<QLineEdit*, const std::string*> fields[] = {{Edit1, &texts.S},
                                                               {Edit2, &texts.Jo},
                                                               {Edit3, &texts.Jph},
                                                               {Edit4, &texts.Rs},
                                                               {Edit5, &texts.Rsh}};
   for (const auto& [field, text] : fields) field->setText(FromBytes(*text));
-  if (!nFitted) return;
-  ShowingErrors([&] {
-    RunSettings settings = run_->Settings();
-    // The n text is written with "." as settings are; read back, it is the n the batch
-    // command takes from the same text.
-    settings.constants.n = ParseReal(texts.n, '.');
-    ApplySettings(settings);
-  });
+  if (!(settings == run_->Settings())) ApplySettings(settings);
 }
 
 void TForm1::changeEvent(QEvent* event) {

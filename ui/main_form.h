@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <span>
 
 #include "core/run_settings.h"
 #include "measure/measurement_listing.h"
@@ -17,7 +18,9 @@ class QPushButton;
 
 namespace solar {
 
+struct CellFit;
 struct FittedCellTexts;
+struct IvPoint;
 class IvChart;
 class ListingMemo;
 class MeasurementRun;
@@ -90,9 +93,9 @@ class TForm1 final : public QWidget {
   /// "フィット": fits the loaded curve with the area in Edit1 and the run settings' T, k and
   /// q, n free, and shows the outcome in the fit dialog. A fit that fails shows its error.
   void fit();
-  /// The fit dialog's button: the five texts into Edit1 to Edit5 and, when n was fitted,
-  /// n into the run settings, so that the next press runs the fitted cell.
-  void applyFit(const solar::FittedCellTexts& texts, bool nFitted);
+  /// The fit dialog's button: the five texts into Edit1 to Edit5 and the fitted cell's
+  /// settings (ApplySettings), so that the next press runs the fitted cell.
+  void applyFit(const solar::FittedCellTexts& texts, const solar::RunSettings& settings);
 
  private slots:
   void showMemoMenu(const QPoint& position);
@@ -113,6 +116,7 @@ class TForm1 final : public QWidget {
   void createButton();
   void createSettingsControls();
   void createCurveActions();
+  RunSettings fittedSettings(const CellFit& fitted, std::span<const IvPoint> points) const;
   void createMemo();
   void setTabOrder();
   void writeInitialTexts();

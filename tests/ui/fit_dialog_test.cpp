@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "fit/cell_fit.h"
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
+#include "measure/result_texts.h"
 #include "support/separator_scope.h"
 #include "ui/error_message_box.h"
 #include "ui/iv_chart.h"
@@ -75,7 +78,7 @@ QString LabelText(const QWidget& dialog, const QString& name) {
 }
 
 TEST(FitDialog, ShowsEachParameterWithItsErrorUnitAndNote) {
-  const FitDialog dialog(Curve(), InteriorFit(), InteriorTexts());
+  const FitDialog dialog(Curve(), InteriorFit(), InteriorTexts(), RunSettings{});
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("フィットの結果"));
   struct Row {
     const char* name;
@@ -106,8 +109,7 @@ TEST(FitDialog, ShowsEachParameterWithItsErrorUnitAndNote) {
                            "最大残差: -2.5E-6 A (0.3 V)\n"
                            "5 点、反復 17 回、評価 240 回\n"
                            "ファイルの電流の向き: 発電が正 (データから判定)"));
-  EXPECT_TRUE(dialog.Notes->isHidden()) << "no stand-in and no warning";
-  EXPECT_TRUE(dialog.NFitted());
+  EXPECT_TRUE(dialog.Notes->isHidden()) << "no stand-in, no sweep of its own and no warning";
 }
 
 TEST(FitDialog, SaysWhereAParameterLiesOnABoundAndWhatStandsInForAnInfiniteShunt) {
@@ -128,7 +130,9 @@ TEST(FitDialog, SaysWhereAParameterLiesOnABoundAndWhatStandsInForAnInfiniteShunt
   curve.signDetected = false;
   curve.sign = CurrentSign::Load;
 
-  const FitDialog dialog(curve, fit, texts);
+  RunSettings settings;
+  settings.sweep = {-1, 27.5, 0.01};  // a module's curve, beyond the default grid
+  const FitDialog dialog(curve, fit, texts, settings);
   EXPECT_EQ(LabelText(dialog, QStringLiteral("NoteRs")), QStringLiteral("下限 0 にあります"));
   EXPECT_EQ(LabelText(dialog, QStringLiteral("ValueRs")), QStringLiteral("0"));
   EXPECT_EQ(LabelText(dialog, QStringLiteral("ErrorRs")), QStringLiteral("—"));
@@ -137,11 +141,11 @@ TEST(FitDialog, SaysWhereAParameterLiesOnABoundAndWhatStandsInForAnInfiniteShunt
   EXPECT_EQ(LabelText(dialog, QStringLiteral("ValueRsh")), QStringLiteral("∞"))
       << "never the stand-in as if it were fitted";
   EXPECT_EQ(LabelText(dialog, QStringLiteral("Noten")), QStringLiteral("固定"));
-  EXPECT_FALSE(dialog.NFitted());
   EXPECT_FALSE(dialog.Notes->isHidden());
   EXPECT_EQ(dialog.Notes->text(),
             QStringLiteral("Rsh は無限大です。欄には、どの測定点でもシャント電流が無視できる値 "
                            "1E15 Ω を入れます\n"
+                           "測定の掃引: -1 V から 27.5 V まで 0.01 V 刻み\n"
                            "cell.csv: no point below 0 V\n"
                            "only 2 points near the knee"));
   EXPECT_TRUE(LabelText(dialog, QStringLiteral("Summary"))
@@ -152,7 +156,7 @@ TEST(FitDialog, NumbersTakeTheWindowsSeparator) {
   const test::SeparatorScope comma(',');
   FittedCellTexts texts = InteriorTexts();
   texts.S = "0,5";  // as TextsOfFit writes them with the shared separator
-  const FitDialog dialog(Curve(), InteriorFit(), texts);
+  const FitDialog dialog(Curve(), InteriorFit(), texts, RunSettings{});
   EXPECT_EQ(LabelText(dialog, QStringLiteral("ValueS")), QStringLiteral("0,5"));
   EXPECT_EQ(LabelText(dialog, QStringLiteral("Valuen")), QStringLiteral("1,5012"))
       << "the settings' n text has \".\", the fields show the window's separator";
@@ -179,7 +183,7 @@ TEST(ShortNumberText, RoundsToThreeDigitsInTheFieldsForm) {
 TEST(FitDialog, ThePlotShowsMeasuredMinusFittedAgainstV) {
   const MeasuredCurve curve = Curve();
   const CellFit fit = InteriorFit();
-  const FitDialog dialog(curve, fit, InteriorTexts());
+  const FitDialog dialog(curve, fit, InteriorTexts(), RunSettings{});
   const QCPGraph* dots = dialog.Residuals->Dots();
   ASSERT_EQ(dots->dataCount(), 5);
   int i = 0;
@@ -196,13 +200,15 @@ TEST(FitDialog, ThePlotShowsMeasuredMinusFittedAgainstV) {
 }
 
 TEST(FitDialog, TheButtonHandsTheTextsOnAndCloses) {
-  FitDialog dialog(Curve(), InteriorFit(), InteriorTexts());
+  RunSettings settings;
+  settings.constants.n = 1.25;
+  FitDialog dialog(Curve(), InteriorFit(), InteriorTexts(), settings);
   dialog.show();
   QSignalSpy applied(&dialog, &FitDialog::fitApplied);
   QTest::mouseClick(dialog.ButtonApply, Qt::LeftButton);
   ASSERT_EQ(applied.count(), 1);
   EXPECT_EQ(applied.at(0).at(0).value<FittedCellTexts>().Rsh, "49800");
-  EXPECT_EQ(applied.at(0).at(1).toBool(), true);
+  EXPECT_EQ(applied.at(0).at(1).value<RunSettings>(), settings);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.ButtonApply->text(), QStringLiteral("パラメータを欄に入れる"));
@@ -232,31 +238,18 @@ class FitInWindow : public testing::Test {
   std::unique_ptr<TForm1> form_;
 };
 
-TEST_F(FitInWindow, AppliedTextsFillTheFieldsAndAFittedNTheSettings) {
-  FittedCellTexts texts = InteriorTexts();
-  texts.n = "1.30000000000001";
-  Form().applyFit(texts, true);
+TEST_F(FitInWindow, AppliedTextsFillTheFieldsAndTheSettingsTakeEffect) {
+  RunSettings settings;
+  settings.constants.n = 1.30000000000001;
+  Form().applyFit(InteriorTexts(), settings);
   EXPECT_EQ(Form().Edit1->text(), QStringLiteral("0.5"));
   EXPECT_EQ(Form().Edit2->text(), QStringLiteral("1.0002E-12"));
   EXPECT_EQ(Form().Edit3->text(), QStringLiteral("0.0100001"));
   EXPECT_EQ(Form().Edit4->text(), QStringLiteral("10.2"));
   EXPECT_EQ(Form().Edit5->text(), QStringLiteral("49800"));
-  EXPECT_EQ(Form().Run().Settings().constants.n, 1.30000000000001);
+  EXPECT_EQ(Form().Run().Settings(), settings);
   EXPECT_EQ(Form().Label24->text(), QStringLiteral("設定: n 1.30000000000001"));
   EXPECT_EQ(boxes_.Size(), 0u);
-
-  // A given n leaves the settings alone.
-  texts.n = "2";
-  Form().applyFit(texts, false);
-  EXPECT_EQ(Form().Run().Settings().constants.n, 1.30000000000001);
-}
-
-TEST_F(FitInWindow, AppliedNTakesTheDotWhateverTheWindowsSeparator) {
-  const test::SeparatorScope comma(',');
-  FittedCellTexts texts = InteriorTexts();
-  texts.n = "1.25";
-  Form().applyFit(texts, true);
-  EXPECT_EQ(Form().Run().Settings().constants.n, 1.25);
 }
 
 TEST_F(FitInWindow, FitWithoutACurveDoesNothing) {
@@ -281,14 +274,31 @@ TEST_F(FitInWindow, AnAreaThatIsNotANumberIsShownAndNoFitRuns) {
   EXPECT_EQ(Dialog(), nullptr);
 }
 
-TEST_F(FitInWindow, AFitOfTheLoadedCurveOpensTheDialog) {
-  // A curve of the initial cell, as a run lists it every 60 mV: the fit must take it.
-  MeasuredCurve curve;
-  curve.file = "run.csv";
+/// Every `every`th point a run of the cell lists with `settings`, as a measured curve; the
+/// run's figures in `figures`.
+MeasuredCurve ListedCurve(TForm1& form, const RunSettings& settings, std::size_t every,
+                          const std::array<const char*, 5>& cell, ResultTexts& figures) {
+  const RunSettings previous = form.Run().Settings();
+  form.Run().SetSettings(settings);
   std::vector<IvPoint> listed;
-  Form().Run().StoreListedPoints(&listed);
-  QTest::mouseClick(Form().Button1, Qt::LeftButton);
-  for (std::size_t i = 0; i < listed.size(); i += 60) curve.points.push_back(listed[i]);
+  form.Run().StoreListedPoints(&listed);
+  figures = form.Run().Execute(cell[0], cell[1], cell[2], cell[3], cell[4]);
+  form.Run().StoreListedPoints(nullptr);
+  form.Run().SetSettings(previous);
+  MeasuredCurve curve;
+  curve.file = "listed.csv";
+  for (std::size_t i = 0; i < listed.size(); i += every) curve.points.push_back(listed[i]);
+  return curve;
+}
+
+double Number(const QLineEdit* field) {
+  return ParseReal(field->text().toStdString());
+}
+
+TEST_F(FitInWindow, TheFittedCellOfACellsCurveRunsWithTheDefaultSweep) {
+  ResultTexts figures;
+  const MeasuredCurve curve =
+      ListedCurve(Form(), RunSettings{}, 40, {"0.5", "1E-12", "0.01", "10", "50000"}, figures);
   Form().Chart1->SetMeasuredCurve(curve);
   Form().fit();
   ASSERT_EQ(boxes_.Size(), 0u) << boxes_.At(0).text.toStdString();
@@ -296,6 +306,43 @@ TEST_F(FitInWindow, AFitOfTheLoadedCurveOpensTheDialog) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->Residuals->Dots()->dataCount(), static_cast<int>(curve.points.size()));
+  EXPECT_EQ(dialog->Settings().sweep, SweepRange{});
+  QTest::mouseClick(dialog->ButtonApply, Qt::LeftButton);
+  // The cell found again, to a few digits: the listed currents are the search's, within
+  // some 1e-8 A of the model's.
+  EXPECT_NEAR(Form().Run().Settings().constants.n, 1.5, 1e-4);
+  EXPECT_NEAR(Number(Form().Edit5), 50000, 50);
+  QTest::mouseClick(Form().Button1, Qt::LeftButton);
+  EXPECT_EQ(boxes_.Size(), 0u);
+  EXPECT_NEAR(Number(Form().Edit7), ParseReal(figures.Voc), 1e-4) << "Voc";
+}
+
+TEST_F(FitInWindow, AModulesFittedCellGetsASweepOverItsCurveAndAllSevenFigures) {
+  // 36 cells in series: n 43.2, the open-circuit voltage near 20 V, far beyond the default
+  // grid's 0.999 V.
+  RunSettings module;
+  module.constants.n = 43.2;
+  module.sweep = {-0.5, 25, 0.01};
+  ResultTexts figures;
+  const MeasuredCurve curve =
+      ListedCurve(Form(), module, 50, {"156", "1E-10", "0.035", "0.5", "1000"}, figures);
+  Form().Edit1->setText(QStringLiteral("156"));
+  Form().Chart1->SetMeasuredCurve(curve);
+  Form().fit();
+  ASSERT_EQ(boxes_.Size(), 0u) << boxes_.At(0).text.toStdString();
+  ASSERT_NE(Dialog(), nullptr);
+  const SweepRange sweep = Dialog()->Settings().sweep;
+  EXPECT_LE(sweep.start, curve.points.front().V);
+  EXPECT_GE(sweep.end, curve.points.back().V);
+  EXPECT_FALSE(Dialog()->Notes->isHidden()) << "the sweep is named";
+  QTest::mouseClick(Dialog()->ButtonApply, Qt::LeftButton);
+  EXPECT_EQ(Form().Run().Settings().sweep, sweep);
+  QTest::mouseClick(Form().Button1, Qt::LeftButton);
+  EXPECT_EQ(boxes_.Size(), 0u) << "the run finds Isc and Voc inside its sweep";
+  EXPECT_NEAR(Number(Form().Edit7), ParseReal(figures.Voc), 1e-3) << "Voc";
+  EXPECT_NEAR(Number(Form().Edit6), ParseReal(figures.Isc),
+              1e-3 * std::fabs(ParseReal(figures.Isc)))
+      << "Isc";
 }
 
 }  // namespace
