@@ -40,8 +40,8 @@ double LambertWOfExp(double L) {
     const double lL = std::log(L);
     w = L - lL + lL / L;
   }
-  // Fritsch, Shafer and Crowley's iteration on ln w + w = L: fourth order, so one or two
-  // steps from the approximations above reach double precision; eight is a safe bound.
+  // Fritsch, Shafer and Crowley's iteration on ln w + w = L: fourth order, so two steps
+  // from the approximations above reach double precision; eight is a safe bound.
   for (int k = 0; k < 8; ++k) {
     const double r = (L - w) - std::log(w);  // the residual of ln w + w = L
     const double t = 1 + w;
@@ -50,7 +50,9 @@ double LambertWOfExp(double L) {
     double e = r / t * (1 - rq) / (1 - 2 * rq);
     if (!std::isfinite(e)) e = r / t;  // a plain Newton step
     const double next = w * (1 + e);
-    const bool done = next == w || std::fabs(e) <= 2e-16;
+    // The error after a step is about the step's e to the fourth power: from |e| ≤ 1e-5 on
+    // it is below the rounding.
+    const bool done = std::fabs(e) <= 1e-5;
     w = next;
     if (done) break;
   }
@@ -72,9 +74,16 @@ double ExactCurrent::Residual(double V, double I) const {
 }
 
 double ExactCurrent::operator()(double V) const {
+  return Solve(V).I;
+}
+
+ExactCurrent::Root ExactCurrent::Solve(double V) const {
   const DiodeCircuit& c = c_;
   const double a = c.nVt;
-  if (c.Rs == 0) return c.Io * std::expm1(V / a) + V * c.Gsh - c.Iph;
+  if (c.Rs == 0) {
+    const double em1 = std::expm1(V / a);
+    return {c.Io * em1 + V * c.Gsh - c.Iph, V, V / a, em1};
+  }
 
   // The root lies in (IA, IB]: at IA the diode term is replaced by its lower limit −Io, so
   // F(IA) > 0; at IB the junction voltage is ≤ 0 and the current ≥ −Iph, so F(IB) ≤ 0.
@@ -99,33 +108,38 @@ double ExactCurrent::operator()(double V) const {
 
 // Newton steps on F itself from the closed form: they remove the cancellation of IA against
 // the diode term (near the open-circuit voltage both are about ±Iph) and leave a root whose
-// residual is at the rounding of F's terms. F is convex in I, so from either side one step
-// lands on the far side at most once and then closes in; three steps are plenty.
-double ExactCurrent::Polished(double V, double I, double lo, double hi) const {
+// residual is at the rounding of F's terms. Newton's error after a step is of the order of
+// the step squared times Rs/nVt (F''/F'), so a step below 1e-10 of the currents involved
+// ends it; F is convex in I, so from either side the steps close in, and four are plenty.
+// The junction values returned are those of the last evaluation, one tiny step behind.
+ExactCurrent::Root ExactCurrent::Polished(double V, double I, double lo, double hi) const {
   const DiodeCircuit& c = c_;
   if (!std::isfinite(I)) return Bisected(V, lo, hi);
-  for (int k = 0; k < 3; ++k) {
-    const double u = V - I * c.Rs;
-    const double x = u / c.nVt;
-    const double em1 = std::expm1(x);
-    const double F = c.Io * em1 + u * c.Gsh - c.Iph - I;
+  Root root{};
+  for (int k = 0; k < 4; ++k) {
+    root.u = V - I * c.Rs;
+    root.x = root.u / c.nVt;
+    root.em1 = std::expm1(root.x);
+    const double F = c.Io * root.em1 + root.u * c.Gsh - c.Iph - I;
+    root.I = I;
     if (F == 0) break;
-    const double IoE = std::isinf(em1) ? std::exp(logIo_ + x) : c.Io * (em1 + 1);
+    const double IoE = std::isinf(root.em1) ? std::exp(logIo_ + root.x) : c.Io * (root.em1 + 1);
     const double dF = -(1 + c.Rs * (IoE / c.nVt + c.Gsh));
     const double next = I - F / dF;
     if (!std::isfinite(next)) return Bisected(V, lo, hi);
-    const bool done = std::fabs(next - I) <= 4e-16 * std::fabs(I);
+    const bool done = std::fabs(next - I) <= 1e-10 * (std::fabs(next) + std::fabs(c.Iph) + c.Io);
     I = next;
+    root.I = I;
     if (done) break;
   }
-  return I;
+  return root;
 }
 
 // The last resort, for circuits whose closed form loses itself in overflow: bisection over
 // the doubles between the bounds by their order, which ends after at most 64 halvings. F is
 // never NaN there: its only infinite terms are the diode's (+∞ for a large junction
 // voltage) and the shunt's (of the junction voltage's sign), which cannot cancel.
-double ExactCurrent::Bisected(double V, double lo, double hi) const {
+ExactCurrent::Root ExactCurrent::Bisected(double V, double lo, double hi) const {
   lo = std::max(lo, -kMaxDouble);
   hi = std::min(hi, kMaxDouble);
   std::uint64_t klo = OrderedKey(lo), khi = OrderedKey(hi);
@@ -134,16 +148,20 @@ double ExactCurrent::Bisected(double V, double lo, double hi) const {
     (Residual(V, FromOrderedKey(kmid)) > 0 ? klo : khi) = kmid;
   }
   const double a = FromOrderedKey(klo), b = FromOrderedKey(khi);
-  return std::fabs(Residual(V, a)) < std::fabs(Residual(V, b)) ? a : b;
+  Root root{};
+  root.I = std::fabs(Residual(V, a)) < std::fabs(Residual(V, b)) ? a : b;
+  root.u = V - root.I * c_.Rs;
+  root.x = root.u / c_.nVt;
+  root.em1 = std::expm1(root.x);
+  return root;
 }
 
 CurrentSensitivity ExactCurrent::WithDerivatives(double V) const {
   const DiodeCircuit& c = c_;
   CurrentSensitivity s;
-  s.I = (*this)(V);
-  const double u = c.Rs == 0 ? V : V - s.I * c.Rs;  // I may be +∞ where Rs = 0
-  const double x = u / c.nVt;
-  const double em1 = std::expm1(x);
+  const Root root = Solve(V);
+  s.I = root.I;
+  const double u = root.u, x = root.x, em1 = root.em1;
   const double IoE = std::isinf(em1) ? std::exp(logIo_ + x) : c.Io * (em1 + 1);
   const double gd = IoE / c.nVt + c.Gsh;  // the junction's differential conductance [S]
   // −∂F/∂I; with Rs = 0 it is 1 even where the diode current overflows.

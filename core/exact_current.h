@@ -56,8 +56,13 @@ class ExactCurrent {
   double Residual(double V, double I) const;
 
  private:
-  double Polished(double V, double I, double lo, double hi) const;
-  double Bisected(double V, double lo, double hi) const;
+  // The root with the junction voltage u [V], x = u/nVt and e^x − 1 it was found with.
+  struct Root {
+    double I, u, x, em1;
+  };
+  Root Solve(double V) const;
+  Root Polished(double V, double I, double lo, double hi) const;
+  Root Bisected(double V, double lo, double hi) const;
 
   DiodeCircuit c_;
   double g1_;       // 1 + Rs·Gsh

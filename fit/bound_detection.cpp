@@ -18,7 +18,9 @@ BoundVerdict BoundsOf(std::span<const IvPoint> points, const SolverPoint& x,
     effectRs = std::max(effectRs, std::fabs(x[kRs] * g[kRs]));
     effectGsh = std::max(effectGsh, std::fabs(x[kGsh] * g[kGsh]));
   }
-  const double resolution = 1e-10 * scales.I;
+  double largest = 0;  // the largest measured current [A]
+  for (const IvPoint& p : points) largest = std::max(largest, std::fabs(p.I));
+  const double resolution = 1e-10 * std::max(largest, scales.I);
   BoundVerdict verdict;
   verdict.RsAtZero = !held[kRs] && (x[kRs] == 0 || effectRs <= resolution);
   verdict.noShunt = !held[kGsh] && (x[kGsh] == 0 || effectGsh <= resolution ||

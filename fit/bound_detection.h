@@ -16,9 +16,9 @@ struct BoundVerdict {
 
 /// The rule, for the variable v of Rs or Gsh at the optimum x over the points:
 ///  - v = 0: the solver ended on the bound;
-///  - v moves no model current by more than 1e-10 of the current scale (|v·∂I/∂v| at every
-///    point): the curve cannot tell it from 0, whatever its noise, since no measurement
-///    resolves a current to ten digits;
+///  - v moves no model current by more than 1e-10 of the largest measured current
+///    (|v·∂I/∂v| at every point): the curve cannot tell it from 0, whatever its noise, since
+///    no measurement resolves a current to ten digits;
 ///  - for Gsh only: v is at most its own standard error (`errors`, where known). Rsh = 1/Gsh
 ///    then has a relative standard error of 100 % or more, its confidence interval reaches
 ///    infinity, and any finite Rsh reported would be a meaningless large number.

@@ -26,13 +26,15 @@ using fit::kLogN;
 using fit::kRs;
 
 // The search against local minima: every start of StartsFor is refined on a sample of at
-// most kSamplePoints points spread evenly over the sorted curve, each for at most
-// kStartIterations steps; the start whose run ends lowest (the first of equals) is then
-// refined on all points. The sample ranks the starts as well as all points would (the
-// basins of the single-diode objective are wide), at a fraction of the cost for long
-// curves. The scheme has no random element, so it is as deterministic as the solver.
+// most kSamplePoints points spread evenly over the sorted curve for kProbeIterations steps;
+// the start whose probe ends lowest (the first of equals) goes on to convergence on the
+// sample, then on all points. A few Levenberg–Marquardt steps take a start into the basin it
+// belongs to and most of the way down (each step of a start near its optimum gains orders
+// of magnitude), so the probes rank the basins at a fraction of full runs; the sample does
+// the same for long curves, whose basins are as wide as the sample's. The scheme has no
+// random element, so it is as deterministic as the solver.
 constexpr std::size_t kSamplePoints = 128;
-constexpr int kStartIterations = 50;
+constexpr int kProbeIterations = 6;
 constexpr int kRefineIterations = 200;
 
 std::vector<IvPoint> SampleOf(const std::vector<IvPoint>& sorted) {
@@ -113,15 +115,19 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   for (const DiodeCircuit& start : estimates.starts) {
     fit::SolverPoint x0 = fit::SolverPointOf(start, scales);
     if (options.fixedN) x0[kLogN] = std::log(*options.fixedN);
-    const fit::LeastSquaresRun run = fit::MinimizeFrom(sample, scales, x0, held, kStartIterations);
+    const fit::LeastSquaresRun run = fit::MinimizeFrom(sample, scales, x0, held, kProbeIterations);
     tally.Add(run);
     if (run.cost < best.cost) best = run;
   }
   if (!(best.cost < std::numeric_limits<double>::infinity()))
     throw FitError("no start of the fit gives a finite model current at every point");
   fit::LeastSquaresRun final = best;
-  if (sample.size() < sorted.size() || !best.converged) {
-    final = fit::MinimizeFrom(sorted, scales, best.x, held, kRefineIterations);
+  if (!best.converged) {
+    final = fit::MinimizeFrom(sample, scales, best.x, held, kRefineIterations);
+    tally.Add(final);
+  }
+  if (sample.size() < sorted.size()) {
+    final = fit::MinimizeFrom(sorted, scales, final.x, held, kRefineIterations);
     tally.Add(final);
   }
 

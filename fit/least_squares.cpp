@@ -23,12 +23,18 @@ ceres::Solver::Options SolverOptions(int maxIterations) {
   o.max_solver_time_in_seconds = 1e9;
   o.logging_type = ceres::SILENT;
   o.minimizer_progress_to_stdout = false;
-  // Tight enough that a curve without noise is fitted to the rounding of its currents: a
-  // relative cost change of 1e-15 is below what the residuals' rounding can show, and a
-  // step of 1e-13 relative moves every parameter by less than 1e-10.
-  o.function_tolerance = 1e-15;
-  o.parameter_tolerance = 1e-13;
+  // Tight enough that a curve without noise is fitted to the rounding of its currents (its
+  // cost falls by orders of magnitude a step until it reaches that floor), and a noisy one
+  // to a millionth of a standard error: a relative cost change of 1e-12 over m points
+  // leaves the parameters about sqrt(1e-12·m) standard errors from the optimum. A step of
+  // 1e-12 relative moves every parameter by less than that.
+  o.function_tolerance = 1e-12;
+  o.parameter_tolerance = 1e-12;
   o.gradient_tolerance = 1e-30;
+  // Where a step leaves the bounds (Rs, Gsh ≥ 0) the minimizer would search along the
+  // projected step, evaluating the Jacobian a second time at each step; the projected
+  // step alone converges as well here, at two thirds of the evaluations.
+  o.max_num_line_search_step_size_iterations = 0;
   return o;
 }
 

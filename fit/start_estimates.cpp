@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "fit/curve_cost.h"
 
@@ -43,6 +44,73 @@ void Add(std::vector<DiodeCircuit>& starts, const DiodeCircuit& c) {
   starts.push_back(c);
 }
 
+// The diode's own law, which is linear in Rs, n·Vt and ln Io once the diode current is
+// known: with u = V − I·Rs and Id = Io·e^(u/nVt) = I + Iph + Io − u·Gsh,
+//   V = Rs·I + nVt·ln Id − nVt·ln Io.
+// Id is estimated from the data (Iph ≈ Isc, u ≈ V on the first pass, then with the Rs
+// found), so a weighted linear least-squares solve gives all three at once, with no
+// slope or point spacing involved. Points whose diode current is below 2 % of Isc are left
+// out (their logarithm is noise); the weights Id² even out the noise, which enters ln Id as
+// δI/Id. Empty where fewer than three points qualify or the solve gives no positive nVt.
+std::optional<DiodeCircuit> DiodeLawStart(std::span<const IvPoint> sample, double Isc, double G,
+                                          std::optional<double> fixedNVt) {
+  DiodeCircuit c;
+  c.Gsh = G;
+  c.Iph = Isc;
+  c.Rs = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    // Normal equations of V = Rs·I + a·L + b, L = ln Id (with a given: V − a·L = Rs·I + b).
+    double N[3][3] = {}, r[3] = {};
+    int used = 0;
+    for (const IvPoint& p : sample) {
+      const double Id = p.I + c.Iph - (p.V - p.I * c.Rs) * G;
+      if (!(Id > 0.02 * Isc)) continue;
+      const double L = std::log(Id), w = Id * Id;
+      const double row[3] = {p.I, L, 1};
+      const double y = fixedNVt ? p.V - *fixedNVt * L : p.V;
+      for (int i = 0; i < 3; ++i) {
+        r[i] += w * row[i] * y;
+        for (int j = 0; j < 3; ++j) N[i][j] += w * row[i] * row[j];
+      }
+      ++used;
+    }
+    if (used < 3) return std::nullopt;
+    // Solve on the unknowns (Rs, a, b), or (Rs, b) with a given, by Cramer's rule.
+    double Rs, a, b;
+    if (fixedNVt) {
+      const double det = N[0][0] * N[2][2] - N[0][2] * N[2][0];
+      if (!(std::fabs(det) > 0)) return std::nullopt;
+      Rs = (r[0] * N[2][2] - N[0][2] * r[2]) / det;
+      b = (N[0][0] * r[2] - r[0] * N[2][0]) / det;
+      a = *fixedNVt;
+    } else {
+      auto det3 = [](const double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+      };
+      const double det = det3(N);
+      if (!(std::fabs(det) > 0)) return std::nullopt;
+      double x[3];
+      for (int k = 0; k < 3; ++k) {
+        double M[3][3];
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) M[i][j] = j == k ? r[i] : N[i][j];
+        x[k] = det3(M) / det;
+      }
+      Rs = x[0];
+      a = x[1];
+      b = x[2];
+    }
+    if (!(a > 0) || !std::isfinite(Rs) || !std::isfinite(b)) return std::nullopt;
+    c.Rs = std::max(0.0, Rs);
+    c.nVt = a;
+    c.Io = std::exp(-b / a);
+    c.Iph = Isc * (1 + c.Rs * G) + c.Io * std::expm1(Isc * c.Rs / a);
+  }
+  return c;
+}
+
 }  // namespace
 
 StartEstimates StartsFor(const CurveFeatures& f, std::span<const IvPoint> sample,
@@ -50,10 +118,10 @@ StartEstimates StartsFor(const CurveFeatures& f, std::span<const IvPoint> sample
   // A curve whose low region does not deliver (noise, a resistor) still needs a positive
   // current to anchor on: take the current scale.
   const double Isc = f.Isc > 0 ? f.Isc : scales.I;
+  // A shunt must leave the diode some current at Voc; where the slope says otherwise it
+  // measured something else as well, and the shunt is cut to leave the diode 1 % of Isc.
   double G = f.Gsc;
-  // A shunt that would carry nearly all of Isc at Voc leaves no diode: the slope measured
-  // something else (a high Rs), so start without a shunt.
-  if (!(Isc - f.Voc * G > 0.05 * Isc)) G = 0;
+  if (f.Voc > 0) G = std::min(G, 0.99 * Isc / f.Voc);
   const AnchoredCircuits anchored{Isc, G, f.Voc, f.Roc, Isc - f.Voc * G};
   // The voltage that Voc/(n·Vt) is counted against; a crossing at or below 0 V (not a cell,
   // but it must still end) falls back to a tenth of the voltage span.
@@ -65,6 +133,8 @@ StartEstimates StartsFor(const CurveFeatures& f, std::span<const IvPoint> sample
     ++result.evaluations;
     return ScaledCost(sample, ExactCurrent(c), scales);
   };
+
+  if (const auto diodeLaw = DiodeLawStart(sample, Isc, G, fixedNVt)) Add(result.starts, *diodeLaw);
 
   if (fixedNVt) {
     Add(result.starts, anchored.At(*fixedNVt, true));

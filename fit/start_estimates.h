@@ -18,8 +18,11 @@ struct StartEstimates {
   std::size_t evaluations = 0;       ///< passes over the sample to rank them
 };
 
-/// A few distinct starts for the solver, each a complete circuit that passes through the
-/// curve's short-circuit current, open-circuit voltage and slope there:
+/// A few distinct starts for the solver:
+///   0. Rs, n·Vt and Io by a weighted linear solve of the diode's law over the points where
+///      the diode carries current (Iph and Gsh from the short-circuit region);
+/// and circuits that pass through the curve's short-circuit current, open-circuit voltage
+/// and slope there:
 ///   1. the five-parameter closed form of Phang, Chan and Phillips (1984) from Isc, Voc,
 ///      the maximum-power point and both end slopes, where it gives a positive n·Vt;
 ///   2. the best of a scan over n·Vt (Voc/(n·Vt) from 3 to 80, which spans single cells and
@@ -28,7 +31,7 @@ struct StartEstimates {
 ///   3. that start without series resistance, for curves whose end slope overstates Rs;
 ///   4. the best of the scan in another basin of n (a factor 1.6 or more away), for curves
 ///      where a large n can pass for a series resistance.
-/// With n·Vt given, the starts are 2 and 3 at that value.
+/// With n·Vt given, the starts are 0, 2 and 3 at that value.
 StartEstimates StartsFor(const CurveFeatures& f, std::span<const IvPoint> sample,
                          const ParameterScales& scales, std::optional<double> fixedNVt);
 
