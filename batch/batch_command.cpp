@@ -1,20 +1,23 @@
 #include "batch/batch_command.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "batch/batch_options.h"
 #include "batch/checked_output.h"
+#include "batch/descriptor_input.h"
 #include "batch/fit_command.h"
 #include "batch/interrupt_request.h"
 #include "batch/parameter_table.h"
@@ -24,6 +27,7 @@
 #include "batch/study_runner.h"
 #include "batch/usage_error.h"
 #include "core/setting_error.h"
+#include "measure/measure_errors.h"
 #include "measure/measurement_listing.h"
 #include "measure/number_text.h"
 #include "measure/result_sink.h"
@@ -116,10 +120,40 @@ bool PrepareDirectory(const std::optional<std::string>& directory, std::ostream&
   return false;
 }
 
-std::optional<std::size_t> SizeOfRegularFile(const std::string& name) {
-  struct stat st {};
-  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<std::size_t>(st.st_size);
+/// A named table opened for reading, or standard input, read through its descriptor.
+struct TableInput {
+  /// Raises UsageError, with the system's reason, for a table that cannot be opened and for
+  /// a directory.
+  explicit TableInput(const std::string& name)
+      : fd(open(name.c_str(), O_RDONLY | O_CLOEXEC)), owned(true) {
+    if (fd < 0) {
+      throw UsageError("--table: cannot read '" + name +
+                       "': " + std::generic_category().message(errno));
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      close(fd);
+      throw UsageError("--table: '" + name + "' is a directory, not a table");
+    }
+    if (S_ISREG(st.st_mode)) size = static_cast<std::size_t>(st.st_size);
+  }
+  explicit TableInput(int descriptor) : fd(descriptor), owned(false) {}
+  ~TableInput() {
+    if (owned) close(fd);
+  }
+  TableInput(const TableInput&) = delete;
+  TableInput& operator=(const TableInput&) = delete;
+
+  int fd;
+  bool owned;
+  std::optional<std::size_t> size;  ///< of a plain file [bytes]
+  DescriptorInput buffer{fd};
+  std::istream stream{&buffer};
+};
+
+std::string TableReadProblem(const std::string& table, const std::system_error& e) {
+  return std::string(kCommandName) + ": --table " + table +
+         ": the table could not be read: " + e.code().message();
 }
 
 int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
@@ -134,23 +168,30 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
   study.settings = options.settings;
   study.layout.settings = !options.settings.IsDefault();
 
-  std::ifstream file;
   std::optional<ParameterTable> table;
   std::optional<ParameterVary> vary;
+  std::optional<TableInput> tableInput;
   try {
     if (options.table) {
       std::istream* in = &s.in;
       std::optional<std::size_t> size;
       if (*options.table != "-") {
-        file.open(*options.table, std::ios::binary);
-        if (!file) throw UsageError("--table: cannot read '" + *options.table + "'");
-        in = &file;
-        size = SizeOfRegularFile(*options.table);
+        tableInput.emplace(*options.table);
+        in = &tableInput->stream;
+        size = tableInput->size;
+      } else if (&s.in == &std::cin) {
+        // Through its descriptor, so that a read error is told with its reason: the
+        // library's standard input takes one for the end of the text.
+        tableInput.emplace(STDIN_FILENO);
+        in = &tableInput->stream;
       }
       try {
         table.emplace(*in, size);
       } catch (const UsageError& e) {
         throw UsageError("--table " + *options.table + ": " + e.what());
+      } catch (const std::system_error& e) {
+        s.err << TableReadProblem(*options.table, e) << '\n';
+        return kBatchRunError;
       }
       study.layout.carriedNames = table->CarriedNames();
       study.layout.settings = study.layout.settings || table->SetsSettings();
@@ -187,9 +228,25 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
   if (s.catchInterrupt) interrupt.emplace();
 
   StudySource& source = table ? static_cast<StudySource&>(*table) : *vary;
-  const StudyOutcome outcome =
-      RunStudy(source, study, s.out, &s.err, progress ? &*progress : nullptr,
-               interrupt ? &interrupt->Requested() : nullptr);
+  StudyOutcome outcome;
+  try {
+    outcome = RunStudy(source, study, s.out, &s.err, progress ? &*progress : nullptr,
+                       interrupt ? &interrupt->Requested() : nullptr);
+  } catch (const EFCreateError& e) {
+    // A directory made a moment ago that cannot be opened now.
+    s.err << kCommandName << ": " << MessageWithReason(e) << '\n';
+    return kBatchRunError;
+  }
+  if (outcome.sourceError) {
+    try {
+      std::rethrow_exception(outcome.sourceError);
+    } catch (const std::system_error& e) {
+      s.err << TableReadProblem(*options.table, e) << '\n';
+    } catch (const std::exception& e) {
+      s.err << kCommandName << ": --table " << *options.table << ": " << e.what() << '\n';
+    }
+    return kBatchRunError;
+  }
   if (outcome.interrupted) {
     s.err << kCommandName << ": stopped after " << outcome.written << " complete rows\n";
     return kBatchInterrupted;

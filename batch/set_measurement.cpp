@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/no_operating_point.h"
 #include "measure/atomic_file.h"
+#include "measure/measure_errors.h"
 #include "measure/measurement_listing.h"
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
@@ -36,6 +37,13 @@ std::string WhereInTable(const StudySet& set, std::string_view column) {
 }
 
 }  // namespace
+
+std::string MessageWithReason(const std::exception& error) {
+  std::string message = error.what();
+  const auto* file = dynamic_cast<const FileErrorReason*>(&error);
+  if (file != nullptr && file->SystemError() != 0) message.append(": ").append(file->Reason());
+  return message;
+}
 
 RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, ResultSink* results,
                                   std::string* pointsText) {
@@ -90,7 +98,10 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
     std::optional<MeasurementRun> run;
     if (files.listing) {
       listing.emplace();
-      run.emplace(*listing, nullptr, &sink, *files.listing);
+      // A directory's entry is saved below, where the run would have saved it: after the
+      // results, and only for a run that got that far.
+      run.emplace(*listing, nullptr, &sink,
+                  files.listingDirectory != nullptr ? std::nullopt : files.listing);
     } else {
       run.emplace(nullptr, &sink);
     }
@@ -99,6 +110,9 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
     run->SetSettings(record.settings);
     try {
       run->Execute(inputs.cell);
+      if (files.listingDirectory != nullptr) {
+        files.listingDirectory->Save(*files.listing, listing->Text());
+      }
     } catch (...) {
       if (sink.shown) {
         record.values = ResultValuesOf(run->Figures());
@@ -112,7 +126,7 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
     record.error = WhereInTable(set, {}) + e.what();
     record.errorVoltage = e.Voltage();
   } catch (const std::exception& e) {
-    record.error = WhereInTable(set, {}) + e.what();
+    record.error = WhereInTable(set, {}) + MessageWithReason(e);
   }
 
   if (files.points && record.values) {
@@ -120,12 +134,14 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
       std::string text = PointsCsv(points_, record.settings);
       if (*files.points == "-" && pointsText != nullptr) {
         *pointsText = std::move(text);
+      } else if (files.pointsDirectory != nullptr) {
+        files.pointsDirectory->Save(*files.points, text);
       } else {
         SaveFileAtomically(*files.points, text);
       }
     } catch (const std::exception& e) {
       // The first error of the run is the one its record names.
-      if (record.error.empty()) record.error = WhereInTable(set, {}) + e.what();
+      if (record.error.empty()) record.error = WhereInTable(set, {}) + MessageWithReason(e);
     }
   }
   return record;

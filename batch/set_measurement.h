@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,13 +12,23 @@
 
 namespace solar {
 
+class FileDirectory;
 class ResultSink;
 
 /// Where a run's files go; nothing for a file not asked for.
 struct SetFiles {
   std::optional<std::string> listing;  ///< the listing file (code page 932, CR LF)
   std::optional<std::string> points;   ///< the points file; "-" for `pointsText`
+  /// Where given, the file above is an entry of this directory, saved by
+  /// FileDirectory::Save (a link there is replaced, never followed); otherwise a name the
+  /// user gave, saved by SaveFileAtomically. Not owned.
+  const FileDirectory* listingDirectory = nullptr;
+  const FileDirectory* pointsDirectory = nullptr;
 };
+
+/// An error's message for the batch command: what() and, for a file error that knows it,
+/// ": " and the system's reason ("Permission denied").
+std::string MessageWithReason(const std::exception& error);
 
 /// Measures sets one after another, each as a fresh window's first run would: a new
 /// listing, a new figure tracking. One per thread; it keeps only buffers between sets.

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "batch/study_progress.h"
 #include "batch/study_source.h"
 #include "core/math_error_report.h"
+#include "measure/atomic_file.h"
 
 namespace solar {
 namespace {
@@ -53,21 +55,27 @@ struct Schedule {
   std::size_t taken = 0;             ///< sets handed to threads
   std::size_t written = 0;           ///< rows written out
   bool sourceEnded = false;
-  unsigned running = 0;  ///< threads not yet finished
+  std::exception_ptr sourceError;  ///< why the source ended early, if it failed
+  std::optional<double> fraction;  ///< the source's, after its last set taken
+  unsigned running = 0;            ///< threads not yet finished
 };
 
 }  // namespace
 
-std::string SetFileName(const std::string& directory, std::size_t index, const std::string& name,
-                        const char* extension) {
+std::string SetFileEntry(std::size_t index, const std::string& name, const char* extension) {
   char number[32];
   std::snprintf(number, sizeof number, "%06zu", index + 1);
-  std::string file = directory;
-  if (!file.empty() && file.back() != '/') file += '/';
-  file += number;
+  std::string file = number;
   const std::string safe = SafeName(name);
   if (!safe.empty()) file.append("-").append(safe);
   return file.append(extension);
+}
+
+std::string SetFileName(const std::string& directory, std::size_t index, const std::string& name,
+                        const char* extension) {
+  std::string file = directory;
+  if (!file.empty() && file.back() != '/') file += '/';
+  return file + SetFileEntry(index, name, extension);
 }
 
 StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ostream& out,
@@ -80,7 +88,15 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
   const unsigned jobs = options.jobs == 0 ? 1 : options.jobs;
   const std::size_t window = kWaitingRowsPerJob * jobs;
 
+  // Opened once: every set's file goes into these very directories, whatever their names
+  // come to lead to while the study runs.
+  std::optional<FileDirectory> listingDirectory;
+  std::optional<FileDirectory> pointsDirectory;
+  if (options.listingDir) listingDirectory.emplace(*options.listingDir);
+  if (options.pointsDir) pointsDirectory.emplace(*options.pointsDir);
+
   Schedule schedule;
+  std::mutex sourceMutex;  ///< guards the source, which only the workers use
   schedule.rows.resize(window);
   schedule.failed.resize(window);
   schedule.reports.resize(window);
@@ -98,25 +114,47 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
     SetMeasurement measurement(options.separator, options.settings);
     StudySet set;
     for (;;) {
+      // One reader at a time, so that the sets are numbered in the source's order; but the
+      // read itself holds no lock the writer needs, so that a table coming slowly down a
+      // pipe never holds back the rows that are done.
+      std::unique_lock sourceLock(sourceMutex);
       {
         std::unique_lock lock(schedule.mutex);
         schedule.roomFreed.wait(lock, [&] {
           return schedule.sourceEnded || stopped() || schedule.taken < schedule.written + window;
         });
         if (schedule.sourceEnded || stopped()) break;
-        if (!source.Next(set)) {
+      }
+      bool got = false;
+      std::exception_ptr error;
+      try {
+        got = source.Next(set);
+      } catch (...) {
+        // A read error ends the sets here; the main thread reports it after the rows of
+        // every set taken so far.
+        error = std::current_exception();
+      }
+      const std::optional<double> fraction = source.Fraction();
+      {
+        std::lock_guard lock(schedule.mutex);
+        schedule.fraction = fraction;
+        if (!got) {
           schedule.sourceEnded = true;
+          schedule.sourceError = error;
           schedule.roomFreed.notify_all();
           break;
         }
         set.index = schedule.taken++;
       }
+      sourceLock.unlock();
       SetFiles files;
-      if (options.listingDir) {
-        files.listing = SetFileName(*options.listingDir, set.index, set.name, ".txt");
+      if (listingDirectory) {
+        files.listing = SetFileEntry(set.index, set.name, ".txt");
+        files.listingDirectory = &*listingDirectory;
       }
-      if (options.pointsDir) {
-        files.points = SetFileName(*options.pointsDir, set.index, set.name, ".csv");
+      if (pointsDirectory) {
+        files.points = SetFileEntry(set.index, set.name, ".csv");
+        files.pointsDirectory = &*pointsDirectory;
       }
       report.kept.clear();
       const RunRecord record = measurement.Measure(set, files);
@@ -162,7 +200,7 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
         if (stopped()) schedule.roomFreed.notify_all();
         schedule.rowDone.wait_for(lock, kProgressInterval);
         if (!next && progress != nullptr) {
-          progress->Update(outcome.written, outcome.failed, source.Fraction());
+          progress->Update(outcome.written, outcome.failed, schedule.fraction);
         }
       }
       if (!next) break;  // every thread has finished, and every row taken is written
@@ -173,7 +211,7 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
       schedule.reports[schedule.written % window].clear();
       ++schedule.written;
       taken = schedule.taken;
-      fraction = source.Fraction();
+      fraction = schedule.fraction;
       schedule.roomFreed.notify_one();
     }
     if (!mathReport.empty() && notes != nullptr) {
@@ -201,6 +239,7 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
   threads.clear();  // joins
   if (progress != nullptr) progress->Finish();
   outcome.interrupted = interrupted();
+  outcome.sourceError = schedule.sourceError;
   return outcome;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -29,7 +30,13 @@ struct StudyOutcome {
   std::size_t written = 0;  ///< rows written
   std::size_t failed = 0;   ///< of them, rows with an error
   bool interrupted = false;
+  /// What the source raised (a read error of the table), after which no set was taken;
+  /// the rows of the sets before it are written.
+  std::exception_ptr sourceError;
 };
+
+/// A set's file name in its directory, as SetFileName without the directory.
+std::string SetFileEntry(std::size_t index, const std::string& name, const char* extension);
 
 /// The file a set's listing or points go to in a directory: the row number, 1-based and
 /// at least six digits, then the set's name reduced to letters, digits, "-", "_" and ".",
@@ -47,6 +54,10 @@ std::string SetFileName(const std::string& directory, std::size_t index, const s
 /// A run's math-error report ("exp: OVERFLOW error", one per run at most) goes to `notes`
 /// as "row N: TEXT", in row order, when notes are given; the progress line is drawn there
 /// too.
+///
+/// The files of `options.listingDir` and `options.pointsDir` are saved by FileDirectory:
+/// a link where a set's file goes is replaced, never followed. A directory that cannot be
+/// opened raises EFCreateError before anything is written.
 ///
 /// Once `stop` is set (Ctrl+C), no new set starts; the sets under way are finished and
 /// written, and the output ends after a complete row.

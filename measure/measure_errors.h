@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/error.h"
 
@@ -38,17 +39,37 @@ class EConvertError : public Error {
       : Error(Quoted(text, "'", "' は浮動小数点数ではありません")) {}
 };
 
-/// The listing file cannot be created; the message quotes the name as passed.
-class EFCreateError : public Error {
+/// The system's reason for a failed file operation, kept beside an error's fixed message so
+/// that the window's text stays as it is and the batch command can add ": REASON".
+class FileErrorReason {
  public:
-  explicit EFCreateError(std::string_view name)
-      : Error(Quoted(name, "ファイル ", " を作成できません")) {}
+  /// errno of the failure; 0 when none is known.
+  int SystemError() const { return error_; }
+  /// The system's text for SystemError() ("Permission denied"); empty when none is known.
+  std::string Reason() const {
+    return error_ == 0 ? std::string() : std::generic_category().message(error_);
+  }
+
+ protected:
+  explicit FileErrorReason(int error) : error_(error) {}
+
+ private:
+  int error_;
 };
 
-/// The listing file could not be written whole.
-class EWriteError : public Error {
+/// The listing file cannot be created; the message quotes the name as passed. `error` is the
+/// errno of the failure, where one is known; it is no part of the message.
+class EFCreateError : public Error, public FileErrorReason {
  public:
-  EWriteError() : Error("ストリームへの書き込みエラー") {}
+  explicit EFCreateError(std::string_view name, int error = 0)
+      : Error(Quoted(name, "ファイル ", " を作成できません")), FileErrorReason(error) {}
+};
+
+/// The listing file could not be written whole. `error` as for EFCreateError.
+class EWriteError : public Error, public FileErrorReason {
+ public:
+  explicit EWriteError(int error = 0)
+      : Error("ストリームへの書き込みエラー"), FileErrorReason(error) {}
 };
 
 }  // namespace solar

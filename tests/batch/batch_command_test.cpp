@@ -90,11 +90,12 @@ TEST(BatchCommand, EndToEnd) {
        Out::Nothing,
        "'--help' は浮動小数点数ではありません\n",
        File::None},
-      {"a read-only listing file: the results are shown, the file is kept",
+      {"a read-only listing file: the results are shown, the file is kept; the window's fixed "
+       "message, then the system's reason",
        {"0.5", "1E-12", "0.01", "10", "50000"},
        1,
        Out::Results,
-       "ファイル Memo.txt を作成できません\n",
+       "ファイル Memo.txt を作成できません: Permission denied\n",
        File::Old,
        nullptr,
        [] {

@@ -354,7 +354,7 @@ TEST_F(StudyCommandTest, ABadTableHeaderOrVaryIsAUsageError) {
       {"a table that cannot be read",
        {"--table", "missing.csv"},
        "",
-       "solar-iv-measure: --table: cannot read 'missing.csv'"},
+       "solar-iv-measure: --table: cannot read 'missing.csv': No such file or directory"},
       {"texts beside a table", With({"--table", "t.csv"}), "S,Jo,Jph,Rs,Rsh\n",
        "solar-iv-measure: --table takes its parameters from the table, not from 5 texts"},
       {"an unknown parameter to vary", With({"--vary", "Rx=1:2:3"}), "",
