@@ -131,7 +131,8 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     tally.Add(final);
   }
 
-  // On a bound: hold the variable there and fit the others again.
+  // On a bound: hold the variable there and fit the others again. Holding one may put the
+  // other on its bound, so the test is repeated once; there are only two to hold.
   auto sumOfSquares = [&](const fit::SolverPoint& x) {
     const ExactCurrent model(fit::CircuitOf(x, scales));
     double ssr = 0;
@@ -143,12 +144,13 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     return ssr;
   };
   fit::HeldVariables finalHeld = held;
-  {
+  for (int round = 0; round < 2; ++round) {
     const double ssr = sumOfSquares(final.x);
     const auto errors =
-        fit::StandardErrors(sorted, fit::CircuitOf(final.x, scales), scales, held, ssr);
-    const fit::BoundVerdict verdict = fit::BoundsOf(sorted, final.x, scales, held, errors);
+        fit::StandardErrors(sorted, fit::CircuitOf(final.x, scales), scales, finalHeld, ssr);
+    const fit::BoundVerdict verdict = fit::BoundsOf(sorted, final.x, scales, finalHeld, errors);
     tally.evaluations += 2;
+    if (!verdict.RsAtZero && !verdict.noShunt) break;
     fit::SolverPoint x = final.x;
     if (verdict.RsAtZero) {
       finalHeld[kRs] = true;
@@ -158,10 +160,8 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
       finalHeld[kGsh] = true;
       x[kGsh] = 0;
     }
-    if (x != final.x) {
-      final = fit::MinimizeFrom(sorted, scales, x, finalHeld, kRefineIterations);
-      tally.Add(final);
-    }
+    final = fit::MinimizeFrom(sorted, scales, x, finalHeld, kRefineIterations);
+    tally.Add(final);
   }
   const fit::SolverPoint& x = final.x;
   const DiodeCircuit circuit = fit::CircuitOf(x, scales);
