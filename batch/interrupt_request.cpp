@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include "batch/fatal_signal_cleanup.h"
+
 namespace solar {
 namespace {
 
@@ -12,9 +14,9 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 struct sigaction previous {};
 
 extern "C" void OnInterrupt(int) {
-  requested.store(true);
-  // The next Ctrl+C takes the default way out, for a user who will not wait.
-  signal(SIGINT, SIG_DFL);
+  // The next Ctrl+C ends the process at once, for a user who will not wait; its temporary
+  // files go with it.
+  if (requested.exchange(true)) EndBySignal(SIGINT);
 }
 
 }  // namespace

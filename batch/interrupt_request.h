@@ -6,7 +6,8 @@ namespace solar {
 
 /// While it lives, Ctrl+C (SIGINT) asks for a stop instead of ending the process: a study
 /// then finishes the sets under way and leaves complete rows only. A second Ctrl+C ends the
-/// process at once, as without it. One at a time.
+/// process at once, by SIGINT, after removing the temporary files of the saves under way
+/// (EndBySignal). One at a time.
 class InterruptRequest {
  public:
   InterruptRequest();

@@ -5,11 +5,14 @@
 #include <iostream>
 
 #include "batch/batch_command.h"
+#include "batch/fatal_signal_cleanup.h"
 #include "batch/standard_descriptors.h"
 #include "measure/locale_decimal_separator.h"
 
 int main(int argc, char** argv) {
   solar::ReserveStandardDescriptors();
+  // Before any thread starts, so that every thread's signals find the handlers.
+  const solar::FatalSignalCleanup cleanup;
   // Written here once, before any study thread starts; only read from then on.
   solar::UseEnvironmentDecimalSeparator();
   const solar::BatchStreams streams{
