@@ -14,12 +14,14 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "batch/batch_options.h"
 #include "batch/checked_output.h"
 #include "batch/descriptor_input.h"
 #include "batch/fit_command.h"
 #include "batch/interrupt_request.h"
+#include "batch/output_file.h"
 #include "batch/parameter_table.h"
 #include "batch/parameter_vary.h"
 #include "batch/set_measurement.h"
@@ -82,6 +84,19 @@ int RunOnce(const BatchOptions& options, const BatchStreams& s) {
   files.listing = options.listing.value_or(kListingFileName);
   files.points = options.points;
   const bool pointsToOut = options.points == "-";
+  std::vector<NamedFile> outputs{{options.listing ? "--listing '" + *files.listing + "'"
+                                                  : "the listing file '" + *files.listing + "'",
+                                  *files.listing}};
+  if (options.points && !pointsToOut)
+    outputs.push_back({"--points '" + *options.points + "'", *options.points});
+  try {
+    CheckSeparateFiles(outputs);
+  } catch (const UsageError& e) {
+    return ReportUsageError(s.err, e.what());
+  }
+  files.save = [&s](const std::string& name, std::string_view bytes) {
+    WriteOutputFile(name, bytes, &s.out);
+  };
 
   StreamResultSink textResults(s.out);
   const bool text = !options.format && !pointsToOut;
@@ -217,6 +232,18 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
     // A base text that is not a number fails as one run with it would.
     s.err << e.what() << '\n';
     return kBatchRunError;
+  }
+  try {
+    for (const auto& [directory, option, extension] :
+         {std::tuple{options.listingDir, "--listing-dir", ".txt"},
+          std::tuple{options.pointsDir, "--points-dir", ".csv"}}) {
+      if (options.table && directory) {
+        CheckTableOutsideSetFiles(
+            *options.table, {std::string(option) + " '" + *directory + "'", *directory}, extension);
+      }
+    }
+  } catch (const UsageError& e) {
+    return ReportUsageError(s.err, e.what());
   }
   if (!PrepareDirectory(options.listingDir, s.err) || !PrepareDirectory(options.pointsDir, s.err)) {
     return kBatchRunError;

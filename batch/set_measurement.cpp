@@ -98,10 +98,10 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
     std::optional<MeasurementRun> run;
     if (files.listing) {
       listing.emplace();
-      // A directory's entry is saved below, where the run would have saved it: after the
-      // results, and only for a run that got that far.
-      run.emplace(*listing, nullptr, &sink,
-                  files.listingDirectory != nullptr ? std::nullopt : files.listing);
+      // A directory's entry, or a file with a save of its own, is saved below, where the run
+      // would have saved it: after the results, and only for a run that got that far.
+      const bool savedHere = files.listingDirectory != nullptr || files.save;
+      run.emplace(*listing, nullptr, &sink, savedHere ? std::nullopt : files.listing);
     } else {
       run.emplace(nullptr, &sink);
     }
@@ -112,6 +112,8 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
       run->Execute(inputs.cell);
       if (files.listingDirectory != nullptr) {
         files.listingDirectory->Save(*files.listing, listing->Text());
+      } else if (listing && files.save) {
+        files.save(*files.listing, listing->Text());
       }
     } catch (...) {
       if (sink.shown) {
@@ -136,6 +138,8 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
         *pointsText = std::move(text);
       } else if (files.pointsDirectory != nullptr) {
         files.pointsDirectory->Save(*files.points, text);
+      } else if (files.save) {
+        files.save(*files.points, text);
       } else {
         SaveFileAtomically(*files.points, text);
       }

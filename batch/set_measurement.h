@@ -1,8 +1,10 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/run_record.h"
@@ -24,6 +26,9 @@ struct SetFiles {
   /// user gave, saved by SaveFileAtomically. Not owned.
   const FileDirectory* listingDirectory = nullptr;
   const FileDirectory* pointsDirectory = nullptr;
+  /// Where given, saves a file above that is no directory's entry, in place of
+  /// SaveFileAtomically: one run's outputs by their own rules (WriteOutputFile).
+  std::function<void(const std::string& name, std::string_view bytes)> save;
 };
 
 /// An error's message for the batch command: what() and, for a file error that knows it,

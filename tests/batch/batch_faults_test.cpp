@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/command_process.h"
@@ -35,12 +40,10 @@ std::vector<std::string> With(std::vector<std::string> args,
   return args;
 }
 
-/// What follows the first line of every usage error, written out here.
-const std::string kUsageTail =
-    "Usage: solar-iv-measure [OPTIONS] S Jo Jph Rs Rsh\n"
-    "  or:  solar-iv-measure [OPTIONS] --vary NAME=FROM:TO:COUNT[:log]... S Jo Jph Rs Rsh\n"
-    "  or:  solar-iv-measure [OPTIONS] --table FILE\n"
-    "Try 'solar-iv-measure --help' for more information.\n";
+/// How the usage lines after a usage error's first line begin and end; the lines between
+/// are the --help text's, checked with it.
+const std::string kUsageStart = "Usage: solar-iv-measure [OPTIONS] S Jo Jph Rs Rsh\n";
+const std::string kUsageEnd = "Try 'solar-iv-measure --help' for more information.\n";
 
 /// The golden listing of the initial set (an independent implementation wrote it).
 const std::string& Listing() {
@@ -76,18 +79,33 @@ const std::string& Points() {
   return points;
 }
 
+/// The initial set's csv row as one run of its own writes it, without the header.
+const std::string& CsvRow() {
+  static const std::string row = [] {
+    test::ScratchDirectory capture;
+    test::ScratchDirectory work;
+    const Outcome r = RunCommand(With({"--format", "csv"}), capture.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::size_t header = r.out.find('\n');
+    EXPECT_TRUE(r.out.ends_with('\n')) << r.out;
+    return r.out.substr(header + 1, r.out.size() - header - 2);
+  }();
+  return row;
+}
+
 struct FaultCase {
   const char* why;
   std::vector<std::string> args;
   int status;       ///< the exit status, or -1 for a command ended by `setup`'s signal
   std::string out;  ///< standard output, exact
-  /// Standard error, exact; for a usage error (status 2) its first line, before kUsageTail.
+  /// Standard error, exact; for a usage error (status 2) its first line, before the usage.
   std::string err;
   Files files;  ///< every entry of the work directory afterwards, with its bytes
   std::function<void()> prepare = [] {};
   CommandSetup setup = {};
   std::string input = "";
-  int signal = 0;  ///< the signal that ends the command, for status -1
+  int signal = 0;                       ///< the signal that ends the command, for status -1
+  std::function<void()> after = [] {};  ///< once the command has ended, before the files are seen
 };
 
 /// Long texts (a listing, 1200 points) are compared without printing them whole.
@@ -119,10 +137,17 @@ void Check(const FaultCase& c) {
   test::ScratchDirectory work;
   c.prepare();
   const Outcome r = RunCommand(c.args, capture.Path(), c.input, "C", c.setup);
+  c.after();
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.signal, c.signal);
   ExpectText(r.out, c.out, "standard output");
-  EXPECT_EQ(r.err, c.status == 2 ? c.err + "\n" + kUsageTail : c.err);
+  if (c.status == 2) {
+    const std::string usage = r.err.substr(std::min(r.err.size(), c.err.size() + 1));
+    EXPECT_EQ(r.err.substr(0, c.err.size() + 1), c.err + "\n");
+    EXPECT_TRUE(usage.starts_with(kUsageStart) && usage.ends_with(kUsageEnd)) << r.err;
+  } else {
+    EXPECT_EQ(r.err, c.err);
+  }
   ExpectFiles(test::Snapshot(work.Path()), c.files);
 }
 
@@ -371,6 +396,145 @@ TEST(BatchFaults, ErrorRowsCarryTheCommandsSettings) {
            settingsCsv + ",,,,,,,,'abc' は浮動小数点数ではありません\n",
        "'abc' は浮動小数点数ではありません\n",
        {}},
+  };
+  for (const FaultCase& c : cases) Check(c);
+}
+
+/// Reads a FIFO to its end on a thread of its own, as the program at its other end would, and
+/// keeps what it read in the file "read from fifo".
+class FifoReader {
+ public:
+  void Start() {
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    const fs::path kept = fs::current_path() / "read from fifo";
+    thread_ = std::thread([kept] {
+      std::ifstream in("fifo", std::ios::binary);
+      WriteBytes(kept, std::string(std::istreambuf_iterator<char>(in), {}));
+    });
+  }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+// Each output has a place of its own, and a file that is no plain file is written where it
+// is: replaced by a rename, it would lose what it holds or stop being what it was.
+TEST(BatchFaults, OneOutputOnePlace) {
+  static FifoReader fifo;
+  const std::string table = "name,S,Jo,Jph,Rs,Rsh\na,0.5,1E-12,0.01,10,50000\n";
+  const FaultCase cases[] = {
+      {"--listing and --points naming one file: nothing is written",
+       With({"--listing", "x", "--points", "x"}),
+       2,
+       "",
+       "solar-iv-measure: --listing 'x' and --points 'x' are the same file",
+       {}},
+      {"--points naming the listing file that goes without --listing",
+       With({"--points", "Memo.txt"}),
+       2,
+       "",
+       "solar-iv-measure: the listing file 'Memo.txt' and --points 'Memo.txt' are the same file",
+       {{"Memo.txt", "old"}},
+       [] { WriteBytes("Memo.txt", "old"); }},
+      {"names that do not exist yet, by their place",
+       With({"--listing", "d/../p.csv", "--points", "p.csv"}),
+       2,
+       "",
+       "solar-iv-measure: --listing 'd/../p.csv' and --points 'p.csv' are the same file",
+       {{"d", "<directory>"}},
+       [] { fs::create_directory("d"); }},
+      {"a link and the file it leads to",
+       With({"--listing", "link", "--points", "x.txt"}),
+       2,
+       "",
+       "solar-iv-measure: --listing 'link' and --points 'x.txt' are the same file",
+       {{"link", "<link to x.txt>"}, {"x.txt", "old"}},
+       [] {
+         WriteBytes("x.txt", "old");
+         fs::create_symlink("x.txt", "link");
+       }},
+      {"two hard links of one file: by device and inode, not by their names",
+       With({"--listing", "one.txt", "--points", "two.txt"}),
+       2,
+       "",
+       "solar-iv-measure: --listing 'one.txt' and --points 'two.txt' are the same file",
+       {{"one.txt", "old"}, {"two.txt", "old"}},
+       [] {
+         WriteBytes("one.txt", "old");
+         fs::create_hard_link("one.txt", "two.txt");
+       }},
+      {"one device named twice",
+       With({"--listing", "/dev/null", "--points", "/dev/null"}),
+       2,
+       "",
+       "solar-iv-measure: --listing '/dev/null' and --points '/dev/null' are the same file",
+       {}},
+      {"--points /dev/stdout > f: the results stay in f, the points follow them",
+       With({"--points", "/dev/stdout"}),
+       0,
+       Results() + Points(),
+       "",
+       {{"Memo.txt", Listing()}}},
+      {"the listing to standard output, and the points after it",
+       With({"--listing", "/dev/stdout", "--points", "-"}),
+       0,
+       Listing() + Points(),
+       "",
+       {}},
+      {"--points /dev/stdout on /dev/full: standard output's error",
+       With({"--points", "/dev/stdout"}),
+       1,
+       "",
+       "solar-iv-measure: cannot write to standard output: No space left on device\n",
+       {{"Memo.txt", Listing()}},
+       [] {},
+       {StandardOutput::Full}},
+      {"a device is written, not replaced",
+       With({"--points", "/dev/null"}),
+       0,
+       Results(),
+       "",
+       {{"Memo.txt", Listing()}}},
+      {"a FIFO is written in place, whole, for the program that reads it",
+       With({"--points", "fifo", "--listing", "/dev/null"}),
+       0,
+       Results(),
+       "",
+       {{"fifo", "<special file>"}, {"read from fifo", Points()}},
+       [] { fifo.Start(); },
+       {},
+       "",
+       0,
+       [] { fifo.Join(); }},
+      {"a table under a set's file name in --points-dir: it would be replaced",
+       {"--table", "000001-a.csv", "--points-dir", "."},
+       2,
+       "",
+       "solar-iv-measure: --table 000001-a.csv: the table has the name of a set's file in "
+       "--points-dir '.', which would replace it",
+       {{"000001-a.csv", table}},
+       [&table] { WriteBytes("000001-a.csv", table); }},
+      {"the same through a link to it",
+       {"--table", "cells.csv", "--listing-dir", "."},
+       2,
+       "",
+       "solar-iv-measure: --table cells.csv: the table has the name of a set's file in "
+       "--listing-dir '.', which would replace it",
+       {{"000007.txt", table}, {"cells.csv", "<link to 000007.txt>"}},
+       [&table] {
+         WriteBytes("000007.txt", table);
+         fs::create_symlink("000007.txt", "cells.csv");
+       }},
+      {"a table of another name beside the set's files",
+       {"--table", "cells.csv", "--points-dir", "."},
+       0,
+       "name,S,Jo,Jph,Rs,Rsh,Isc,Voc,Pmax,FF,Eta,Roc,Rsc,error\na," + CsvRow() + "\n",
+       "",
+       {{"000001-a.csv", Points()}, {"cells.csv", table}},
+       [&table] { WriteBytes("cells.csv", table); }},
   };
   for (const FaultCase& c : cases) Check(c);
 }

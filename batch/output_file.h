@@ -1,0 +1,44 @@
+#pragma once
+// Where the files of one run go: the rules of a --listing or --points that the user names.
+// A study's files go into their directories by FileDirectory instead.
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace solar {
+
+/// A file the command is to write or read, as the command line names it.
+struct NamedFile {
+  std::string what;  ///< for a message: "--points 'p.csv'", "the listing file 'Memo.txt'"
+  std::string name;  ///< the file's name as given
+};
+
+/// Raises UsageError when two of `outputs`, or an output and one of `inputs`, are the same
+/// file, before anything is written: "--listing 'x' and --points 'x' are the same file".
+/// Files that exist are compared by device and inode, whatever names and links lead to
+/// them; a name that does not exist yet by its absolute path with ".", ".." and the links
+/// of its existing part resolved.
+void CheckSeparateFiles(const std::vector<NamedFile>& outputs,
+                        const std::vector<NamedFile>& inputs = {});
+
+/// Raises UsageError when a study's set files could replace its table: when the table
+/// (`name`, or "-" for the file on standard input), followed through its links, is an entry
+/// of `directory` under a name that a set's file with `extension` could have ("000042.csv",
+/// "000042-cell_7.csv", as SetFileEntry makes them). A table in a pipe, or elsewhere, passes.
+void CheckTableOutsideSetFiles(const std::string& name, const NamedFile& directory,
+                               std::string_view extension);
+
+/// Writes one run's named output file whole:
+/// - the very file of the command's standard output (--points /dev/stdout > f): to
+///   `standardOutput`, after what the command wrote there, whose errors are standard
+///   output's (CheckedOutput);
+/// - a character device or a FIFO (/dev/null, a terminal, a named pipe): in place, opened
+///   for writing without truncation, every byte checked;
+/// - anything else by SaveFileAtomically, replacing a plain file whole or not at all.
+/// Raises EFCreateError or EWriteError, with the system's reason, as SaveFileAtomically.
+void WriteOutputFile(const std::string& name, std::string_view bytes,
+                     std::ostream* standardOutput = nullptr);
+
+}  // namespace solar
