@@ -123,11 +123,11 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     throw FitError("no start of the fit gives a finite model current at every point");
   fit::LeastSquaresRun final = best;
   if (!best.converged) {
-    final = fit::MinimizeFrom(sample, scales, best.x, held, kRefineIterations);
+    final = fit::MinimizeFrom(sample, scales, best.x, held, kRefineIterations, true);
     tally.Add(final);
   }
   if (sample.size() < sorted.size()) {
-    final = fit::MinimizeFrom(sorted, scales, final.x, held, kRefineIterations);
+    final = fit::MinimizeFrom(sorted, scales, final.x, held, kRefineIterations, true);
     tally.Add(final);
   }
 

@@ -38,11 +38,8 @@ ceres::Solver::Options SolverOptions(int maxIterations) {
   return o;
 }
 
-}  // namespace
-
-LeastSquaresRun MinimizeFrom(std::span<const IvPoint> points, const ParameterScales& scales,
-                             const SolverPoint& start, const HeldVariables& held,
-                             int maxIterations) {
+LeastSquaresRun SolveOnce(std::span<const IvPoint> points, const ParameterScales& scales,
+                          const SolverPoint& start, const HeldVariables& held, int maxIterations) {
   CurveCost cost(points, scales);
   LeastSquaresRun run;
   run.x = start;
@@ -72,6 +69,37 @@ LeastSquaresRun MinimizeFrom(std::span<const IvPoint> points, const ParameterSca
   run.converged = summary.termination_type == ceres::CONVERGENCE;
   run.cost = summary.termination_type == ceres::FAILURE ? std::numeric_limits<double>::infinity()
                                                         : summary.final_cost;
+  return run;
+}
+
+}  // namespace
+
+// The solver's bounds project each step onto Rs, Gsh ≥ 0, and a run that reaches a bound
+// can stay there though a lower optimum lies just inside: the unconstrained step points
+// below 0 (Rs trading against n and Jo), the projection cuts it, and the others' steps no
+// longer lead away. Near the bound the objective also has separate minima on it and inside
+// (a series resistance of microohms can beat none at a forward bias of amperes). So a run
+// that ends on a bound is repeated once from the same point with that variable a thousandth
+// of its scale inside, and the lower of the two ends is kept.
+LeastSquaresRun MinimizeFrom(std::span<const IvPoint> points, const ParameterScales& scales,
+                             const SolverPoint& start, const HeldVariables& held, int maxIterations,
+                             bool retryOffBounds) {
+  LeastSquaresRun run = SolveOnce(points, scales, start, held, maxIterations);
+  if (!retryOffBounds || !(run.cost < std::numeric_limits<double>::infinity())) return run;
+  SolverPoint restart = run.x;
+  bool onBound = false;
+  for (const Variable k : {kRs, kGsh}) {
+    if (held[k] || run.x[k] != 0) continue;
+    restart[k] = 1e-3;
+    onBound = true;
+  }
+  if (!onBound) return run;
+  LeastSquaresRun second = SolveOnce(points, scales, restart, held, maxIterations);
+  second.iterations += run.iterations;
+  second.evaluations += run.evaluations;
+  if (second.cost < run.cost) return second;
+  run.iterations = second.iterations;
+  run.evaluations = second.evaluations;
   return run;
 }
 

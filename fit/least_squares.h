@@ -19,10 +19,12 @@ struct LeastSquaresRun {
 
 /// Levenberg–Marquardt (Ceres, dense QR, one thread, silent) from `start` over the points,
 /// the held variables kept, Rs and Gsh kept ≥ 0 and the logarithms inside ranges that keep
-/// every exponential finite. Deterministic: the same arguments give the same bits.
+/// every exponential finite. With `retryOffBounds`, a run that ends with Rs or Gsh on 0 is
+/// repeated once from just inside the bound, the lower end kept (the counts are of both).
+/// Deterministic: the same arguments give the same bits.
 LeastSquaresRun MinimizeFrom(std::span<const IvPoint> points, const ParameterScales& scales,
-                             const SolverPoint& start, const HeldVariables& held,
-                             int maxIterations);
+                             const SolverPoint& start, const HeldVariables& held, int maxIterations,
+                             bool retryOffBounds = false);
 
 /// The lower and upper limit of each variable in the search. Rs and Gsh stop at 0; ln(Io/I)
 /// and ln n are kept where Io stays a normal double and n·Vt is a voltage scale between
