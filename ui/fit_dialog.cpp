@@ -7,13 +7,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVBoxLayout>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <utility>
 
 #include "measure/number_text.h"
 #include "ui/residual_plot.h"
+#include "ui/short_number_text.h"
 #include "ui/window_fonts.h"
 
 namespace solar {
@@ -50,18 +50,6 @@ QString NoteOf(const FittedParameter& parameter) {
 }
 
 }  // namespace
-
-QString ShortNumberText(double x) {
-  if (!std::isfinite(x)) return FromBytes(FormatReal(x));
-  // Rounded to three digits in decimal, then written by the window's own rule, so that the
-  // form (fixed or "E", the separator) is the fields' form.
-  char buffer[32];
-  const auto written =
-      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 2);
-  double rounded = x;
-  std::from_chars(buffer, written.ptr, rounded);
-  return FromBytes(FormatReal(rounded));
-}
 
 FitDialog::FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellTexts texts,
                      RunSettings settings, QWidget* parent)

@@ -57,8 +57,4 @@ class FitDialog final : public QDialog {
   QGridLayout* grid_ = nullptr;
 };
 
-/// A number shown to three significant digits, in FormatReal's form with the shared decimal
-/// separator ("1.23E-5", "0.0123"): enough for an error or a residual.
-QString ShortNumberText(double x);
-
 }  // namespace solar

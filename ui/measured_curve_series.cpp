@@ -18,8 +18,9 @@ MeasuredCurveSeries::MeasuredCurveSeries(QCPAxis* keyAxis, QCPAxis* valueAxis, M
   }
   setLayer(QString::fromLatin1(kLayerName));
   setLineStyle(QCPGraph::lsNone);
-  setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black, kMarkerPen),
-                                  Qt::NoBrush, kMarkerSize));
+  setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle,
+                                  QPen(QColor::fromRgb(kMarkerColour), kMarkerPen), Qt::white,
+                                  kMarkerSize));
   // A curve of many points is drawn point by point, as the runs' markers are: thinning it
   // would hide the measured scatter, which is what the user looks at.
   setAdaptiveSampling(false);

@@ -2,14 +2,16 @@
 
 #include <qcustomplot.h>
 
+#include <QColor>
 #include <QString>
 
 #include "curve/measured_curve.h"
 
 namespace solar {
 
-/// A loaded measured curve drawn over the runs: its points as black rings, not joined, on a
-/// layer above the runs' markers, with a legend entry that names the file and the number of
+/// A loaded measured curve drawn over the runs: its points as navy rings filled white, not
+/// joined, on a layer above the runs' markers, so that they stand out of a run's dense band
+/// of red squares, with a legend entry that names the file and the number of
 /// points ("測定データ: cell.csv (26 点)"). Holds the curve it shows.
 class MeasuredCurveSeries final : public QCPGraph {
  public:
@@ -19,6 +21,7 @@ class MeasuredCurveSeries final : public QCPGraph {
   /// the 5 pixels by which a fitted view keeps the outermost markers whole.
   static constexpr double kMarkerSize = 8;
   static constexpr double kMarkerPen = 1.5;
+  static constexpr QRgb kMarkerColour = 0x000080;  ///< navy, apart from red and the run colours
 
   MeasuredCurveSeries(QCPAxis* keyAxis, QCPAxis* valueAxis, MeasuredCurve curve);
 

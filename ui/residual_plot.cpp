@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/short_number_text.h"
 #include "ui/window_fonts.h"
 
 namespace solar {
@@ -13,6 +14,14 @@ namespace {
 // Half the current span shown when every residual is zero, as for a noiseless curve
 // fitted exactly.
 constexpr double kZeroResidualHalfSpan = 1e-9;  // [A]
+
+/// Labels in the dialog's own number form, with the window's decimal separator.
+class ShortNumberTicker final : public QCPAxisTicker {
+ protected:
+  QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+    return ShortNumberText(tick);
+  }
+};
 
 }  // namespace
 
@@ -27,6 +36,8 @@ ResidualPlot::ResidualPlot(QWidget* parent) : QCustomPlot(parent) {
   }
   xAxis->setLabel(QStringLiteral("電圧｛V｝"));
   yAxis->setLabel(QStringLiteral("残差｛A｝"));
+  xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new ShortNumberTicker));
+  yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new ShortNumberTicker));
   yAxis->ticker()->setTickCount(4);
 
   zero_ = new QCPItemStraightLine(this);

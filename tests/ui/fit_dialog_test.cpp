@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "ui/iv_chart.h"
 #include "ui/main_form.h"
 #include "ui/residual_plot.h"
+#include "ui/short_number_text.h"
 
 namespace solar {
 namespace {
@@ -161,6 +163,13 @@ TEST(FitDialog, NumbersTakeTheWindowsSeparator) {
   EXPECT_EQ(LabelText(dialog, QStringLiteral("Valuen")), QStringLiteral("1,5012"))
       << "the settings' n text has \".\", the fields show the window's separator";
   EXPECT_EQ(LabelText(dialog, QStringLiteral("ErrorRs")), QStringLiteral("± 0,0456"));
+  // The residual plot's labels too: V from -0.2 to 0.6 gets labels such as "0,2".
+  dialog.Residuals->replot();
+  const QVector<QString> labels = dialog.Residuals->xAxis->tickVectorLabels();
+  ASSERT_FALSE(labels.isEmpty());
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                          [](const QString& label) { return label.contains(u','); }));
+  for (const QString& label : labels) EXPECT_FALSE(label.contains(u'.')) << label.toStdString();
 }
 
 TEST(ShortNumberText, RoundsToThreeDigitsInTheFieldsForm) {

@@ -25,6 +25,7 @@
 #include "ui/main_form.h"
 #include "ui/measured_curve_series.h"
 #include "ui/open_file_dialog.h"
+#include "ui/run_legend.h"
 #include "ui/runs_csv.h"
 #include "ui/save_file_dialog.h"
 
@@ -127,7 +128,9 @@ TEST_F(MeasuredCurveWindow, TheOverlayDrawsEveryPointInItsOwnMarkerWithALegendEn
   EXPECT_EQ(SeriesPoints(*series), curve.points);
   EXPECT_EQ(series->lineStyle(), QCPGraph::lsNone);
   EXPECT_EQ(series->scatterStyle().shape(), QCPScatterStyle::ssCircle);
-  EXPECT_NE(series->scatterStyle().pen().color(), QColor(Qt::red));
+  const QColor colour = series->scatterStyle().pen().color();
+  EXPECT_NE(colour, QColor(Qt::red));
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_NE(colour, RunColour(i)) << "run colour " << i;
   // Drawn above the runs' markers, whatever series the runs get later.
   EXPECT_GT(series->layer()->index(), Chart().layer(QStringLiteral("main"))->index());
 

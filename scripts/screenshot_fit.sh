@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Makes docs/fit-window.png: the window after one run with the initial inputs, a measured
+# curve of the same cell loaded over it (Ctrl+O), and the fit dialog open (the chart's
+# menu, フィット), on a virtual X display. The curve is made here: every 30th point the
+# batch command lists for the initial cell, in mA with the generator's sign, as a rig
+# writes it, with Gaussian noise of 20 µA from a fixed seed. Uses build/ui/solar-iv and
+# build/batch/solar-iv-measure unless others are named.
+#
+#   bash scripts/screenshot_fit.sh [PROGRAM [BATCH_COMMAND]]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "${1:-}" != --inside ]; then
+  self=$(realpath "$0")
+  program=$(realpath "${1:-$root/build/ui/solar-iv}")
+  batch=$(realpath "${2:-$root/build/batch/solar-iv-measure}")
+  for tool in "$program" "$batch"; do
+    [ -x "$tool" ] || { echo "no program at $tool: run scripts/build.sh first" >&2; exit 1; }
+  done
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cd "$work"
+  # Wide enough for the dialog beside the window.
+  exec xvfb-run -a -s "-screen 0 1400x800x24" bash "$self" --inside "$program" "$batch" \
+    "$root/docs/fit-window.png"
+fi
+program=$2
+batch=$3
+output=$4
+source "$root/scripts/first_window.sh"
+unset QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR="$PWD/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+export LC_ALL=C.UTF-8
+
+mkdir made
+(cd made && "$batch" --points points.csv 0.5 1E-12 0.01 10 50000 > /dev/null)
+awk -F, 'BEGIN { srand(7); print "Voltage (V),Current (mA)" }
+  NR > 1 && (NR - 2) % 30 == 0 {
+    # Box-Muller: one standard normal number from two uniform ones.
+    noise = sqrt(-2 * log(1 - rand())) * cos(6.283185307179586 * rand())
+    printf "%.4f,%.5f\n", $1, -$2 * 1000 + 0.02 * noise
+  }' made/points.csv > "$PWD/cell-measured.csv"
+
+"$program" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+window=$(first_window_of "$pid") || { echo "no window appeared" >&2; exit 1; }
+
+other_window() {
+  local id
+  for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+      [ "$id" != "$window" ] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+xdotool mousemove --window "$window" 709 44 click 1  # 測定
+for _ in $(seq 600); do
+  [ -e Memo.txt ] && break
+  sleep 0.1
+done
+[ -e Memo.txt ] || { echo "the run wrote no Memo.txt" >&2; exit 1; }
+
+xdotool mousemove --window "$window" 116 42 click 1
+xdotool key ctrl+o
+dialog=$(other_window) || { echo "no file dialog appeared" >&2; exit 1; }
+xdotool mousemove --window "$dialog" 20 20
+sleep 0.5
+xdotool type --delay 20 "$PWD/cell-measured.csv"
+xdotool key Return
+sleep 1
+
+xdotool mousemove --window "$window" 300 300 click 3  # the chart's menu; its last entry
+sleep 0.5
+xdotool key Up Return
+dialog=$(other_window) || { echo "no fit dialog appeared" >&2; exit 1; }
+# No window manager places it: beside the window rather than over the chart.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool windowmove "$dialog" $((X + WIDTH + 12)) "$Y"
+xdotool mousemove 1390 790  # out of the way of both
+sleep 1
+
+# Both windows side by side on white, the dialog framed as a window manager would.
+import -window "$window" main.png
+import -window "$dialog" dialog.png
+convert main.png \( dialog.png -bordercolor '#808080' -border 1 \) -background white \
+  -gravity north +smush 12 "$output"
+echo "wrote $output"
