@@ -77,8 +77,11 @@ Format Sniff(std::streambuf& in, std::string& taken) {
     firstLine = false;
     const std::string_view trimmed = Trim(line);
     if (!trimmed.empty() && !trimmed.starts_with('#')) {
+      // Decided before the byte is kept: keeping it may move the text the views look at.
+      const Format format =
+          trimmed.find(',') != std::string_view::npos ? Format::Csv : Format::Text;
       if (c != Traits::eof()) taken += static_cast<char>(c);
-      return trimmed.find(',') != std::string_view::npos ? Format::Csv : Format::Text;
+      return format;
     }
     if (c == Traits::eof() || taken.size() >= kSniffBytes) {
       if (c != Traits::eof()) taken += static_cast<char>(c);
