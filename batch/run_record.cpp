@@ -1,5 +1,6 @@
 #include "batch/run_record.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -121,6 +122,49 @@ std::string JsonText(const RecordJson& object) {
   return text;
 }
 
+std::vector<std::string> CsvCarriedNames(const RecordLayout& layout) {
+  std::vector<std::string> own;
+  if (layout.study) own.emplace_back("name");
+  for (const StudyParameter& p : StudyParameters()) {
+    if (!p.setting) own.emplace_back(p.name);
+  }
+  if (layout.settings) {
+    for (const StudyParameter& p : StudyParameters()) {
+      if (p.setting) own.emplace_back(p.name);
+    }
+    for (const SettingColumn& s : kSettings) own.emplace_back(s.name);
+  }
+  for (const ResultColumn& r : kResults) own.emplace_back(r.name);
+  own.emplace_back("error");
+
+  // A table reader compares names without their blanks, as ParameterTable does.
+  const auto trimmed = [](const std::string& name) {
+    const std::size_t first = name.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return name.substr(first, name.find_last_not_of(" \t") - first + 1);
+  };
+  std::vector<std::string> taken = own;
+  for (const std::string& name : layout.carriedNames) taken.push_back(trimmed(name));
+  const auto isTaken = [&taken](const std::string& name) {
+    return std::find(taken.begin(), taken.end(), name) != taken.end();
+  };
+  std::vector<std::string> names;
+  for (const std::string& name : layout.carriedNames) {
+    const std::string bare = trimmed(name);
+    if (std::find(own.begin(), own.end(), bare) == own.end()) {
+      names.push_back(name);
+      continue;
+    }
+    std::string renamed;
+    for (std::size_t n = 1; renamed.empty() || isTaken(renamed); ++n) {
+      renamed = bare + "." + std::to_string(n);
+    }
+    taken.push_back(renamed);
+    names.push_back(renamed);
+  }
+  return names;
+}
+
 std::string CsvHeader(const RecordLayout& layout) {
   std::string line;
   if (layout.study) line += "name,";
@@ -135,7 +179,7 @@ std::string CsvHeader(const RecordLayout& layout) {
   }
   for (const ResultColumn& r : kResults) line.append(r.name).append(",");
   line += "error";
-  for (const std::string& name : layout.carriedNames) {
+  for (const std::string& name : CsvCarriedNames(layout)) {
     line += ',';
     AppendCsvField(line, name);
   }

@@ -39,8 +39,15 @@ struct RecordLayout {
 };
 
 /// The CSV header line, LF-ended: [name,] S,Jo,Jph,Rs,Rsh, [the settings,] Isc,Voc,Pmax,FF,
-/// Eta,Roc,Rsc, error[, the carried columns].
+/// Eta,Roc,Rsc, error[, the carried columns as CsvCarriedNames names them].
 std::string CsvHeader(const RecordLayout& layout);
+
+/// The carried columns' names in a CSV header. A name that is one of the header's own
+/// columns (Isc, error, k where the settings are written, ...), blanks around it aside, is
+/// written as NAME.1, or NAME.2 and so on, the first that no other column has; so that no
+/// header names a column twice and the output reads back as a table. Other names stay as
+/// the table has them. JSON keeps the table's names, under "columns".
+std::vector<std::string> CsvCarriedNames(const RecordLayout& layout);
 
 /// The record as one CSV line, LF-ended; empty fields where a value is missing.
 void AppendCsvRow(std::string& text, const RunRecord& record, const RecordLayout& layout);

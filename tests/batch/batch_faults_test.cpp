@@ -93,6 +93,19 @@ const std::string& CsvRow() {
   return row;
 }
 
+/// The initial set's json object as one run of its own writes it, with its line end.
+const std::string& JsonRun() {
+  static const std::string line = [] {
+    test::ScratchDirectory capture;
+    test::ScratchDirectory work;
+    const Outcome r = RunCommand(With({"--format", "json"}), capture.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("{\"S\":0.5,") && r.out.ends_with("}\n")) << r.out;
+    return r.out;
+  }();
+  return line;
+}
+
 struct FaultCase {
   const char* why;
   std::vector<std::string> args;
@@ -535,6 +548,57 @@ TEST(BatchFaults, OneOutputOnePlace) {
        "",
        {{"000001-a.csv", Points()}, {"cells.csv", table}},
        [&table] { WriteBytes("cells.csv", table); }},
+  };
+  for (const FaultCase& c : cases) Check(c);
+}
+
+// A carried column named like one of the output's own takes the first free "NAME.N", so that
+// no header names a column twice and the command reads its own output back as a table, as
+// often as it is fed back.
+TEST(BatchFaults, CarriedColumnsNeverClashWithTheOutputsOwn) {
+  const std::string table =
+      "name,S,Jo,Jph,Rs,Rsh,Isc, error ,Isc.1,k\n"
+      "a,0.5,1E-12,0.01,10,50000,1,2,3,4\n";
+  const std::string own = "name,S,Jo,Jph,Rs,Rsh,Isc,Voc,Pmax,FF,Eta,Roc,Rsc,error";
+  const std::string once = own + ",Isc.2,error.1,Isc.1,k\na," + CsvRow() + ",1,2,3,4\n";
+  // The results and the empty error of the first output, carried through the second.
+  std::string results = CsvRow();
+  for (int field = 0; field < 5; ++field) results.erase(0, results.find(',') + 1);
+  const std::string twice = own +
+                            ",Isc.3,Voc.1,Pmax.1,FF.1,Eta.1,Roc.1,Rsc.1,error.2,Isc.2,error.1,"
+                            "Isc.1,k\na," +
+                            CsvRow() + "," + results + ",1,2,3,4\n";
+  const FaultCase cases[] = {
+      {"Isc, a blank-padded error and an Isc.1 already there; k is no column of this output",
+       {"--table", "t.csv"},
+       0,
+       once,
+       "",
+       {{"t.csv", table}},
+       [&table] { WriteBytes("t.csv", table); }},
+      {"the output read back: every result column is carried once more",
+       {"--table", "o.csv"},
+       0,
+       twice,
+       "",
+       {{"o.csv", once}},
+       [&once] { WriteBytes("o.csv", once); }},
+      {"with the settings written, k is an output column too",
+       {"--table", "t.csv", "--si-constants", "--quiet"},
+       0,
+       "name,S,Jo,Jph,Rs,Rsh,n,T,k,q,Pin,Vstart,Vend,Vstep,Isc,Voc,Pmax,FF,Eta,Roc,Rsc,error,"
+       "Isc.2,error.1,Isc.1,k.1\n",
+       "",
+       {{"t.csv", table.substr(0, table.find('\n') + 1)}},
+       [&table] { WriteBytes("t.csv", table.substr(0, table.find('\n') + 1)); }},
+      {"json keeps the table's names, under \"columns\"",
+       {"--table", "t.csv", "--format", "json"},
+       0,
+       "{\"name\":\"a\"," + JsonRun().substr(1, JsonRun().size() - 3) +
+           ",\"columns\":{\"Isc\":\"1\",\" error \":\"2\",\"Isc.1\":\"3\",\"k\":\"4\"}}\n",
+       "",
+       {{"t.csv", table}},
+       [&table] { WriteBytes("t.csv", table); }},
   };
   for (const FaultCase& c : cases) Check(c);
 }
