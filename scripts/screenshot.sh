@@ -61,14 +61,15 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 sleep 1
-# The chart's menu, and in it 全体を表示, the fourth entry; then 実行ごとに色分け, the last.
+# The chart's menu, and in it 全体を表示, the fourth entry; then 実行ごとに色分け, the sixth
+# (the keys pass over separators).
 xdotool mousemove --window "$window" 300 300 click 3
 sleep 0.5
 xdotool key Down Down Down Down Return
 sleep 0.5
 xdotool mousemove --window "$window" 300 300 click 3
 sleep 0.5
-xdotool key Up Return
+xdotool key Down Down Down Down Down Down Return
 sleep 0.5
 xdotool mousemove --window "$window" 300 300 click 3
 sleep 1
