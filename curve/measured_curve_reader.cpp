@@ -28,10 +28,12 @@ constexpr std::size_t kFewestPoints = 5;
 constexpr std::size_t kFewestKneePoints = 5;
 /// How far the readers look for the first line that tells the format [bytes].
 constexpr std::size_t kSniffBytes = 1 << 20;
-/// A guess of the shortest point line of a large file [bytes], for reserving the points
-/// once instead of growing through every doubling; and a ceiling on that guess [points].
-constexpr std::size_t kBytesPerPointGuess = 24;
-constexpr std::size_t kMostReservedPoints = std::size_t{1} << 23;
+/// A guess of a large file's bytes per point line, low rather than high, for reserving the
+/// points once instead of growing through every doubling (which holds twice the points for
+/// a moment); pages the points never reach are never touched, so a guess too low for the
+/// file costs address space, not memory. And a ceiling on the guess [points].
+constexpr std::size_t kBytesPerPointGuess = 20;
+constexpr std::size_t kMostReservedPoints = std::size_t{1} << 25;
 
 enum class Format { Listing, Csv, Text };
 
