@@ -166,20 +166,21 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   const fit::SolverPoint& x = final.x;
   const DiodeCircuit circuit = fit::CircuitOf(x, scales);
 
-  // The residuals in the order the points came.
+  // The residuals in the order the points came; their sum in the sorted order, so that the
+  // order of the points changes no bit of the fit.
   const ExactCurrent model(circuit);
   result.residuals.reserve(points.size());
-  double ssr = 0, largest = -1;
+  double largest = -1;
   for (const IvPoint& p : points) {
     const double r = p.I - model(p.V);
     result.residuals.push_back(r);
-    ssr += r * r;
     if (std::fabs(r) > largest) {
       largest = std::fabs(r);
       result.maxResidual = {p.V, r};
     }
   }
   ++tally.evaluations;
+  const double ssr = sumOfSquares(x);
   result.rmse = std::sqrt(ssr / static_cast<double>(points.size()));
   const auto errors = fit::StandardErrors(sorted, circuit, scales, finalHeld, ssr);
   ++tally.evaluations;

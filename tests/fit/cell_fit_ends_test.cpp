@@ -14,12 +14,13 @@
 namespace solar {
 namespace {
 
-// The most the fit may spend: at most five starts of 6 solver steps, then four runs of at
-// most 200 steps (to convergence on the sample, on all points, and twice more with a
-// parameter held on its bound); Ceres evaluates the objective at most twice per step and
-// once more per run, and the fit adds a pass per start it ranks (20) and eight of its own.
-constexpr std::size_t kMaxIterations = 5 * 6 + 4 * 200;
-constexpr std::size_t kMaxEvaluations = 2 * kMaxIterations + (5 + 4) + 20 + 8;
+// The most the fit may spend: at most five starts of 6 solver steps; two refinements of at
+// most 200 steps (on the sample, on all points), each repeated once from inside a bound it
+// ends on; two more with a parameter held on its bound. Ceres evaluates the objective at
+// most twice per step and once more per run (13 runs), the starts are ranked in 20 passes
+// and the fit makes 9 of its own.
+constexpr std::size_t kMaxIterations = 5 * 6 + 2 * 2 * 200 + 2 * 200;
+constexpr std::size_t kMaxEvaluations = 2 * kMaxIterations + 13 + 20 + 9;
 
 const test::SyntheticCell kCell{{1, 1e-11, 0.03, 3, 5000}, 1.4};
 
