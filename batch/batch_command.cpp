@@ -299,7 +299,21 @@ int RunCommandLine(int argc, const char* const* argv, const BatchStreams& stream
     streams.out.flush();
     return kBatchSuccess;
   }
-  if (options.fit) return RunFitCommand(options, streams);
+  if (options.fit) {
+    // The curves are read before the listing is saved; saved over one, it would be lost.
+    if (options.listing) {
+      std::vector<NamedFile> curves;
+      for (const std::string& curve : options.texts) {
+        if (curve != "-") curves.push_back({"the curve '" + curve + "'", curve});
+      }
+      try {
+        CheckSeparateFiles({{"--listing '" + *options.listing + "'", *options.listing}}, curves);
+      } catch (const UsageError& e) {
+        return ReportUsageError(streams.err, e.what());
+      }
+    }
+    return RunFitCommand(options, streams);
+  }
   return options.IsStudy() ? RunStudyCommand(options, streams) : RunOnce(options, streams);
 }
 
