@@ -198,14 +198,13 @@ TEST(ExactCurrent, ExtremeBiasesEndFiniteInsideTheirBounds) {
 TEST(LambertWOfExp, SolvesItsEquationFromTinyToBeyondTheDoubles) {
   EXPECT_EQ(LambertWOfExp(-kInf), 0);
   EXPECT_EQ(LambertWOfExp(kInf), kInf);
-  EXPECT_EQ(LambertWOfExp(0), LambertWOfExp(0));
   EXPECT_NEAR(LambertWOfExp(0), 0.56714329040978387, 2 * kEps);  // the omega constant
   EXPECT_NEAR(LambertWOfExp(1), 1, 2 * kEps);                    // 1·e^1 = e
   for (const double L : {-700.0, -300.0, -40.5, -39.5, -10.0, -1.0, -1e-3, 0.5, 1.5, 3.0, 19.9,
                          20.1, 50.0, 700.0, 1e4, 1e6, 1e300}) {
     const double w = LambertWOfExp(L);
     // ln w + w = L, summed extended so that only w's own rounding is left.
-    const long double back = std::log(static_cast<long double>(w)) + w;
+    const long double back = std::log(static_cast<long double>(w)) + static_cast<long double>(w);
     EXPECT_NEAR(static_cast<double>(back), L, 4 * kEps * (std::fabs(L) + 1)) << L;
   }
 }
