@@ -1,0 +1,454 @@
+// The batch command's files under bad input and faults, end to end through the built
+// command in a scratch directory: planted links, broken and strange tables, read errors,
+// file errors with their reasons, and real signals while a temporary file exists. Each case
+// names the exit status, the message and what the directory holds afterwards.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/command_process.h"
+#include "support/scratch_directory.h"
+#include "support/signalled_command.h"
+
+namespace solar {
+namespace {
+
+using test::Outcome;
+using test::ReadBytes;
+using test::RunCommand;
+using test::WriteBytes;
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kInitialTexts = {"0.5", "1E-12", "0.01", "10", "50000"};
+const std::string kHeader = "name,S,Jo,Jph,Rs,Rsh\n";
+const std::string kRow = "0.5,1E-12,0.01,10,50000\n";
+/// The study's output header, with the defaults' columns.
+const std::string kOutputHeader = "name,S,Jo,Jph,Rs,Rsh,Isc,Voc,Pmax,FF,Eta,Roc,Rsc,error\n";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+/// What a path is after the run, told without following a link.
+std::string KindOf(const fs::path& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "none";
+  if (S_ISLNK(st.st_mode)) return "link to " + fs::read_symlink(path).string();
+  if (S_ISDIR(st.st_mode)) return "directory";
+  return "file";
+}
+
+std::string CsvTable(const std::vector<std::string>& names) {
+  std::string table = kHeader;
+  for (const std::string& n : names) table += n + "," + kRow;
+  return table;
+}
+
+struct FileCase {
+  const char* why;
+  std::function<void()> setUp;  ///< prepares the scratch directory
+  std::vector<std::string> args;
+  std::string input;  ///< standard input
+  int status;
+  std::string err;  ///< standard error's first line, exactly
+  /// Rows of standard output (after the header) that must be there, each checked by its
+  /// start; empty to check none.
+  std::vector<std::string> rowStarts;
+  /// Paths and what they must be afterwards: "none", "file", "directory", "link to X", or
+  /// "= BYTES" for a file with exactly these bytes, or "~ TEXT" for a file that holds TEXT.
+  std::map<std::string, std::string> files;
+};
+
+void CheckFiles(const std::map<std::string, std::string>& files) {
+  for (const auto& [path, expected] : files) {
+    SCOPED_TRACE(path);
+    if (expected.starts_with("= ")) {
+      EXPECT_EQ(KindOf(path), "file");
+      EXPECT_EQ(ReadBytes(path).value_or("<none>"), expected.substr(2));
+    } else if (expected.starts_with("~ ")) {
+      EXPECT_EQ(KindOf(path), "file");
+      EXPECT_NE(ReadBytes(path).value_or("").find(expected.substr(2)), std::string::npos);
+    } else {
+      EXPECT_EQ(KindOf(path), expected);
+    }
+  }
+}
+
+/// A 10 MB quoted name over 10,000 lines.
+std::string LongQuotedName() {
+  std::string name = "\"";
+  for (int i = 0; i < 10000; ++i) name += std::string(1000, 'n') + "\n";
+  return name + "\"";
+}
+
+TEST(BatchFiles, BadInputAndFileFaults) {
+  const std::string old = "old bytes\n";
+  const FileCase cases[] = {
+      {"a link planted where a set's listing goes is replaced, not followed",
+       [&] {
+         fs::create_directories("out");
+         fs::create_directories("outside");
+         WriteBytes("outside/victim.txt", old);
+         fs::create_symlink("../outside/victim.txt", "out/000001-a.txt");
+         WriteBytes("t.csv", CsvTable({"a"}));
+       },
+       {"--table", "t.csv", "--listing-dir", "out"},
+       "",
+       0,
+       "",
+       {"a,0.5,1e-12,0.01,10,50000,4.99901017670828"},
+       {{"outside/victim.txt", "= " + old},
+        {"out/000001-a.txt", "~ " + test::HeaderBytes()},
+        {"out", "directory"}}},
+      {"the same for a set's points file",
+       [&] {
+         fs::create_directories("pts");
+         WriteBytes("victim.csv", old);
+         fs::create_symlink("../victim.csv", "pts/000001-a.csv");
+         WriteBytes("t.csv", CsvTable({"a"}));
+       },
+       {"--table", "t.csv", "--points-dir", "pts"},
+       "",
+       0,
+       "",
+       {"a,"},
+       {{"victim.csv", "= " + old}, {"pts/000001-a.csv", "~ V,I,P\n-0.2,"}}},
+      {"one run's --listing still follows the user's own link: the file is replaced, the link "
+       "stays",
+       [&] {
+         WriteBytes("real.txt", old);
+         fs::create_symlink("real.txt", "mine.txt");
+       },
+       {"--listing", "mine.txt", "0.5", "1E-12", "0.01", "10", "50000"},
+       "",
+       0,
+       "",
+       {},
+       {{"mine.txt", "link to real.txt"}, {"real.txt", "~ " + test::HeaderBytes()}}},
+      {"a 10 MB quoted name over 10,000 lines: one error row, and the row after it is measured",
+       [] { WriteBytes("t.csv", kHeader + LongQuotedName() + "," + kRow + "after," + kRow); },
+       {"--table", "t.csv"},
+       "",
+       1,
+       "",
+       {",,,,,,,,,,,,,line 2: a record longer than 1048576 bytes",
+        "after,0.5,1e-12,0.01,10,50000,4.99901017670828"},
+       {}},
+      {"a read error of standard input is an error after the rows read so far",
+       [] { fs::create_directories("d"); },
+       {"--table", "-"},
+       "<d",
+       1,
+       "solar-iv-measure: --table -: the table could not be read: Is a directory",
+       {},
+       {}},
+      {"a directory given as a table is a usage error with the program's name",
+       [] { fs::create_directories("cells"); },
+       {"--table", "cells"},
+       "",
+       2,
+       "solar-iv-measure: --table: 'cells' is a directory, not a table",
+       {},
+       {}},
+      {"a table that cannot be opened says why",
+       [] {},
+       {"--table", "missing.csv"},
+       "",
+       2,
+       "solar-iv-measure: --table: cannot read 'missing.csv': No such file or directory",
+       {},
+       {}},
+      {"a name of blanks and then '#' is quoted, so that the row is no comment when read back",
+       [] { WriteBytes("t.csv", CsvTable({"\"  # seven\""})); },
+       {"--table", "t.csv"},
+       "",
+       0,
+       "",
+       {"\"  # seven\",0.5,"},
+       {}},
+      {"a UTF-16 table is an unsupported encoding, by its byte order mark",
+       [] { WriteBytes("t.csv", std::string("\xFF\xFES\0,\0J\0o\0", 10)); },
+       {"--table", "t.csv"},
+       "",
+       2,
+       "solar-iv-measure: --table t.csv: line 1: the text is UTF-16 (little-endian), by its byte "
+       "order mark; a table must be UTF-8",
+       {},
+       {}},
+      {"a UTF-32 table likewise",
+       [] { WriteBytes("t.csv", std::string("\0\0\xFE\xFF\0\0\0S", 8)); },
+       {"--table", "t.csv"},
+       "",
+       2,
+       "solar-iv-measure: --table t.csv: line 1: the text is UTF-32 (big-endian), by its byte "
+       "order mark; a table must be UTF-8",
+       {},
+       {}},
+      {"CR-only line ends are read",
+       [] {
+         WriteBytes("t.csv",
+                    "name,S,Jo,Jph,Rs,Rsh\rp,0.5,1E-12,0.01,10,50000\rq,1,1E-12,0.01,10,50000\r");
+       },
+       {"--table", "t.csv"},
+       "",
+       0,
+       "",
+       {"p,0.5,1e-12,", "q,1,1e-12,"},
+       {}},
+      {"a NUL byte in a number is shown escaped in its error row",
+       [] { WriteBytes("t.csv", kHeader + "z,0.5" + '\0' + "9,1E-12,0.01,10,50000\n"); },
+       {"--table", "t.csv"},
+       "",
+       1,
+       "",
+       {"z,,,,,,,,,,,,,\"line 2, column S: '0.5\\09' は浮動小数点数ではありません\""},
+       {}},
+      {"a set's file where a directory stands: the error row says why",
+       [] {
+         fs::create_directories("out/000001-a.txt");
+         WriteBytes("t.csv", CsvTable({"a", "b"}));
+       },
+       {"--table", "t.csv", "--listing-dir", "out"},
+       "",
+       1,
+       "",
+       {"a,0.5,1e-12,0.01,10,50000,4.99901017670828", "b,0.5,1e-12,"},
+       {{"out/000001-a.txt", "directory"}, {"out/000002-b.txt", "file"}}},
+      {"a read-only set's file is kept, and the error row says why",
+       [&] {
+         fs::create_directories("out");
+         WriteBytes("out/000001-a.txt", old);
+         fs::permissions("out/000001-a.txt", fs::perms::owner_read);
+         WriteBytes("t.csv", CsvTable({"a"}));
+       },
+       {"--table", "t.csv", "--listing-dir", "out"},
+       "",
+       1,
+       "",
+       {"a,0.5,1e-12,0.01,10,50000,4.99901017670828"},
+       {{"out/000001-a.txt", "= " + old}}},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const test::ScratchDirectory scratch;
+    c.setUp();
+    const fs::path capture = scratch.Path() / ".capture";
+    fs::create_directories(capture);
+    Outcome r;
+    if (c.input.starts_with("<")) {
+      // Standard input opened on a path; RunCommand gives bytes only.
+      const int in = open(c.input.substr(1).c_str(), O_RDONLY | O_DIRECTORY);
+      ASSERT_GE(in, 0);
+      const pid_t pid = test::StartCommand(c.args, capture, in);
+      close(in);
+      const int status = test::WaitForEnd(pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      r.status = WEXITSTATUS(status);
+      r.out = ReadBytes(capture / "stdout").value_or("");
+      r.err = ReadBytes(capture / "stderr").value_or("");
+    } else {
+      r = RunCommand(c.args, capture, c.input);
+    }
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(Lines(r.err).empty() ? "" : Lines(r.err).front(), c.err);
+    const std::vector<std::string> rows = Lines(r.out);
+    if (!c.rowStarts.empty()) {
+      ASSERT_EQ(rows.size(), c.rowStarts.size() + 1) << r.out.substr(0, 400);
+      EXPECT_EQ(rows[0] + "\n", kOutputHeader);
+      for (std::size_t i = 0; i < c.rowStarts.size(); ++i) {
+        EXPECT_EQ(rows[i + 1].substr(0, c.rowStarts[i].size()), c.rowStarts[i]);
+      }
+    }
+    CheckFiles(c.files);
+    EXPECT_TRUE(test::TemporaryNames(".").empty());
+  }
+}
+
+TEST(BatchFiles, FileErrorRowsCarryTheSystemsReason) {
+  const test::ScratchDirectory scratch;
+  fs::create_directories("out/000001-a.txt");
+  fs::create_directories("out2");
+  WriteBytes("out2/000001-a.csv", "kept\n");
+  fs::permissions("out2/000001-a.csv", fs::perms::owner_read);
+  WriteBytes("t.csv", CsvTable({"a"}));
+  const Outcome isDir = RunCommand({"--table", "t.csv", "--listing-dir", "out"}, scratch.Path());
+  EXPECT_NE(isDir.out.find(",line 2: ファイル out/000001-a.txt を作成できません: Is a directory\n"),
+            std::string::npos)
+      << isDir.out;
+  const Outcome readOnly = RunCommand({"--table", "t.csv", "--points-dir", "out2"}, scratch.Path());
+  EXPECT_NE(readOnly.out.find(",line 2: ファイル out2/000001-a.csv を作成できません: Permission denied\n"),
+            std::string::npos)
+      << readOnly.out;
+}
+
+/// A TCP connection on the loopback whose far end the test resets (SO_LINGER 0): the
+/// command's standard input then fails with ECONNRESET.
+struct ResetConnection {
+  ResetConnection() {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(listen(listener, 1), 0);
+    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    near = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(connect(near, reinterpret_cast<sockaddr*>(&address), length), 0);
+    far = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+  }
+  void Send(const std::string& bytes) const {
+    ASSERT_EQ(write(near, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void Reset() {
+    const linger abort{1, 0};
+    setsockopt(near, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(near);
+  }
+  int near = -1;
+  int far = -1;  ///< the command's standard input
+};
+
+TEST(BatchFiles, AReadErrorInsideTheStudysThreadsEndsItAfterTheRowsReadSoFar) {
+  const test::ScratchDirectory scratch;
+  ResetConnection connection;
+  const pid_t pid =
+      test::StartCommand({"--table", "-", "--jobs", "2"}, scratch.Path(), connection.far);
+  close(connection.far);
+  connection.Send(kHeader + "r1," + kRow + "r2," + kRow);
+  // Once both rows are out, a worker thread is waiting in its read for the third.
+  for (std::string out; Lines(out).size() < 3;) {
+    out = ReadBytes(scratch.Path() / "stdout").value_or("");
+    usleep(1000);
+  }
+  connection.Reset();
+  const int status = test::WaitForEnd(pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadBytes(scratch.Path() / "stderr"),
+            "solar-iv-measure: --table -: the table could not be read: Connection reset by peer\n");
+  const std::vector<std::string> rows = Lines(ReadBytes(scratch.Path() / "stdout").value_or(""));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(rows[1].starts_with("r1,0.5,"));
+  EXPECT_TRUE(rows[2].starts_with("r2,0.5,"));
+}
+
+/// A sweep of 101,001 points: a listing of 4 MB, whose save lasts long enough to be caught.
+const std::vector<std::string> kLongSweep = {"--sweep", "-0.01:1:0.00001"};
+
+std::vector<std::string> With(std::vector<std::string> front,
+                              const std::vector<std::string>& back) {
+  front.insert(front.end(), back.begin(), back.end());
+  return front;
+}
+
+struct SignalCase {
+  const char* why;
+  std::vector<std::string> args;
+  std::string table;         ///< t.csv, where given
+  std::vector<int> signals;  ///< sent one by one, each while a temporary file exists
+  const char* watched;       ///< the directory the temporary files appear in
+};
+
+TEST(BatchFiles, ASignalRemovesTheTemporaryFilesAndEndsTheCommandByIt) {
+  const std::string old = "old listing\r\n";
+  const SignalCase cases[] = {
+      {"SIGTERM during one run's listing save",
+       With(kLongSweep, kInitialTexts),
+       "",
+       {SIGTERM},
+       "."},
+      {"SIGQUIT likewise", With(kLongSweep, kInitialTexts), "", {SIGQUIT}, "."},
+      {"SIGHUP likewise", With(kLongSweep, kInitialTexts), "", {SIGHUP}, "."},
+      {"SIGPIPE likewise", With(kLongSweep, kInitialTexts), "", {SIGPIPE}, "."},
+      {"the first Ctrl+C of one run: no study to stop",
+       With(kLongSweep, kInitialTexts),
+       "",
+       {SIGINT},
+       "."},
+      {"a study's second Ctrl+C, during a set's points save",
+       With(kLongSweep,
+            {"--table", "t.csv", "--jobs", "1", "--listing-dir", "out", "--points-dir", "out"}),
+       CsvTable({"a", "b", "c"}),
+       {SIGINT, SIGINT},
+       "out"},
+  };
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    // A save may slip past the watch between the moment its file appears and the stop; the
+    // run is then made again. Each attempt is counted, not timed.
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+      const test::ScratchDirectory scratch;
+      fs::create_directories("out");
+      fs::create_directories(".capture");
+      WriteBytes("Memo.txt", old);
+      if (!c.table.empty()) WriteBytes("t.csv", c.table);
+      test::TemporaryFileWatch watch(c.watched);
+      const pid_t pid = test::StartCommand(c.args, scratch.Path() / ".capture");
+      int status = 0;
+      std::size_t sent = 0;
+      for (; sent < c.signals.size(); ++sent) {
+        if (!watch.StopWhileTemporaryFileExists(pid, status)) break;
+        kill(pid, c.signals[sent]);
+        kill(pid, SIGCONT);
+      }
+      if (sent < c.signals.size()) {
+        if (WIFSTOPPED(status)) kill(pid, SIGKILL);
+        test::WaitForEnd(pid);
+        continue;
+      }
+      caught = true;
+      status = test::WaitForEnd(pid);
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), c.signals.back());
+      EXPECT_EQ(test::TemporaryNames(".").size() + test::TemporaryNames("out").size(), 0u);
+      // A one run's old listing is whole: the save never got to its rename.
+      if (c.table.empty()) {
+        EXPECT_EQ(ReadBytes("Memo.txt"), old);
+      }
+    }
+    EXPECT_TRUE(caught) << "no attempt caught a temporary file";
+  }
+}
+
+TEST(BatchFiles, TemporaryNamesLeftByAKilledProcessNeverBlockASave) {
+  const test::ScratchDirectory scratch;
+  fs::create_directories(".capture");
+  WriteBytes("Memo.txt", "old\r\n");
+  // Made in the new process, before the command starts in it: the names it would choose.
+  const pid_t pid = test::StartCommand(kInitialTexts, scratch.Path() / ".capture", -1, [] {
+    for (int n = 0; n < 50; ++n) {
+      const std::string name =
+          ".Memo.txt." + std::to_string(getpid()) + "." + std::to_string(n) + ".tmp";
+      close(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+    }
+  });
+  const int status = test::WaitForEnd(pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(ReadBytes("Memo.txt").value_or("").find(test::HeaderBytes()), std::string::npos);
+  // The leftovers are not this process's to remove.
+  EXPECT_EQ(test::TemporaryNames(".").size(), 50u);
+}
+
+}  // namespace
+}  // namespace solar
