@@ -2,9 +2,11 @@
 // command in a fresh directory and checks its exit status, its bytes on standard output and
 // error, and every file the directory holds afterwards.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -425,8 +427,13 @@ class FifoReader {
       WriteBytes(kept, std::string(std::istreambuf_iterator<char>(in), {}));
     });
   }
+  /// Where the command never opened the FIFO, a writer that opens and closes it lets the
+  /// reader see the end, so that the test fails instead of waiting for ever.
   void Join() {
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    const int fd = open("fifo", O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+    thread_.join();
   }
 
  private:
