@@ -70,7 +70,7 @@ constexpr const char* kFooter =
     "\"# n=...,T=...,k=...,q=...,Pin=...,sweep=FROM:TO:STEP\". A sweep has at most\n"
     "1000000 points; a setting that breaks its rule is a usage error.\n"
     "\n"
-    "--fit fits S, Jo, Jph, Rs, Rsh and n (unless --n fixes it) to each measured I-V curve\n"
+    "--fit fits Jph, Jo, Rs, Rsh and n (unless --n fixes it) to each measured I-V curve\n"
     "FILE, in the order given, on --jobs threads: CSV with a header naming V and I (units\n"
     "such as \"V [V]\" or \"I (mA)\"), two columns separated by blanks or tabs, a listing\n"
     "file, a points file or the window's runs CSV (--run K picks a run, the last by\n"
