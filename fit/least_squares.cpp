@@ -2,9 +2,12 @@
 
 #include <ceres/problem.h>
 #include <ceres/solver.h>
+#include <glog/logging.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "fit/curve_cost.h"
@@ -38,13 +41,26 @@ ceres::Solver::Options SolverOptions(int maxIterations) {
   return o;
 }
 
+// Ceres reports through glog, and glog writes warnings and errors to stderr unless told
+// otherwise. The solver is silent by its options; this keeps glog quiet as well, for the
+// rare warning Ceres logs regardless. Set once, before the first solve of the process.
+void SilenceLogging() {
+  static std::once_flag once;
+  std::call_once(once, [] { FLAGS_minloglevel = google::GLOG_FATAL; });
+}
+
 LeastSquaresRun SolveOnce(std::span<const IvPoint> points, const ParameterScales& scales,
                           const SolverPoint& start, const HeldVariables& held, int maxIterations) {
+  SilenceLogging();
   CurveCost cost(points, scales);
   LeastSquaresRun run;
+  run.cost = std::numeric_limits<double>::infinity();
   run.x = start;
-  for (std::size_t k = 0; k < kVariableCount; ++k)
+  for (std::size_t k = 0; k < kVariableCount; ++k) {
+    // Ceres stops the process on a NaN parameter; such a start is refused here instead.
+    if (std::isnan(start[k])) return run;
     run.x[k] = std::clamp(start[k], kLowerLimits[k], kUpperLimits[k]);
+  }
 
   ceres::Problem::Options problemOptions;
   problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
