@@ -180,13 +180,22 @@ class Reader {
     std::vector<std::string_view> fields;
     lines.Next(line);  // the header
     double previous = 0;
+    char separator = options_.listingSeparator;
     while (lines.Next(line)) {
       SplitBlanks(line, fields);
       std::string problem;
-      const std::optional<double> V =
-          fields.size() == 2 && !lines.TooLong()
-              ? ReadListingNumber(fields[0], options_.listingSeparator, problem)
-              : std::nullopt;
+      const bool pointShape = fields.size() == 2 && !lines.TooLong();
+      std::optional<double> V =
+          pointShape ? ReadListingNumber(fields[0], separator, problem) : std::nullopt;
+      // A listing written under another locale (a window in German, read by a command in
+      // the C locale) has the other separator of the two that number texts take: the
+      // first point line tells which.
+      const char other = separator == '.' ? ',' : '.';
+      if (!V && pointShape && runs_.Count() == 0 && ReadListingNumber(fields[0], other, problem) &&
+          ReadListingNumber(fields[1], other, problem)) {
+        separator = other;
+        V = ReadListingNumber(fields[0], separator, problem);
+      }
       if (!V) {
         // The header once more, or what the user typed into the memo.
         if (!fields.empty()) {
@@ -195,8 +204,7 @@ class Reader {
         }
         continue;
       }
-      const std::optional<double> I =
-          ReadListingNumber(fields[1], options_.listingSeparator, problem);
+      const std::optional<double> I = ReadListingNumber(fields[1], separator, problem);
       if (!I) Fail(AtCell(lines.Number(), 2) + ": " + problem);
       // Each run sweeps upward; a voltage that is not above the one before starts the next.
       if ((runs_.Count() == 0 || *V <= previous) && !runs_.Begin()) return;

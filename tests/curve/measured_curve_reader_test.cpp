@@ -314,6 +314,8 @@ TEST_F(ListingFile, DecimalComma) {
   CurveReadOptions options;
   options.listingSeparator = ',';
   ExpectPoints(Read(text, options).points, AsListed(runs_[0]));
+  // Read where the locale's separator is ".", the first point line tells the other.
+  ExpectPoints(Read(text).points, AsListed(runs_[0]));
 }
 
 TEST_F(ListingFile, BrokenPointLine) {
