@@ -26,7 +26,6 @@ namespace {
 
 using test::CommandSetup;
 using test::Outcome;
-using test::ReadBytes;
 using test::RunCommand;
 using test::StandardOutput;
 using test::WriteBytes;
@@ -118,7 +117,6 @@ struct FaultCase {
   Files files;  ///< every entry of the work directory afterwards, with its bytes
   std::function<void()> prepare = [] {};
   CommandSetup setup = {};
-  std::string input = "";
   int signal = 0;                       ///< the signal that ends the command, for status -1
   std::function<void()> after = [] {};  ///< once the command has ended, before the files are seen
 };
@@ -151,7 +149,7 @@ void Check(const FaultCase& c) {
   test::ScratchDirectory capture;
   test::ScratchDirectory work;
   c.prepare();
-  const Outcome r = RunCommand(c.args, capture.Path(), c.input, "C", c.setup);
+  const Outcome r = RunCommand(c.args, capture.Path(), "", "C", c.setup);
   c.after();
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.signal, c.signal);
@@ -331,7 +329,6 @@ TEST(BatchFaults, WritingStandardOutputIsChecked) {
          o.listing ? memo : none,
          [] {},
          {StandardOutput::BrokenPipe, false, true},
-         "",
          SIGPIPE},
         {"the same with SIGPIPE ignored: status 141, without a word",
          o.args,
@@ -526,7 +523,6 @@ TEST(BatchFaults, OneOutputOnePlace) {
        {{"fifo", "<special file>"}, {"read from fifo", Points()}},
        [] { fifo.Start(); },
        {},
-       "",
        0,
        [] { fifo.Join(); }},
       {"a fit's listing over one of the curves it reads",
