@@ -23,9 +23,6 @@ namespace {
 
 /// A fit has five parameters; fewer points than that cannot determine them.
 constexpr std::size_t kFewestPoints = 5;
-/// Below this many points between half the open-circuit voltage and the open-circuit
-/// voltage, where the diode bends the curve, n and Rs rest on very little.
-constexpr std::size_t kFewestKneePoints = 5;
 /// How far the readers look for the first line that tells the format [bytes].
 constexpr std::size_t kSniffBytes = 1 << 20;
 /// A guess of a large file's bytes per point line, low rather than high, for reserving the
@@ -496,30 +493,7 @@ class Reader {
       warnings.push_back(file + "no point at or below 0 V; the short-circuit current is " +
                          "extrapolated");
     }
-    // The open-circuit voltage by the first crossing upward from the point nearest 0 V.
-    std::size_t near = 0;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-      if (std::fabs(points[i].V) < std::fabs(points[near].V)) near = i;
-    }
-    std::size_t k = near;
-    while (k < points.size() && points[k].I < 0) ++k;
-    if (k >= points.size()) return;
-    double Voc = points[k].V;
-    if (k > 0 && points[k - 1].I < 0 && points[k].I != points[k - 1].I) {
-      const IvPoint& p = points[k - 1];
-      Voc = p.V - p.I * (points[k].V - p.V) / (points[k].I - p.I);
-    }
-    if (!(Voc > 0)) return;
-    std::size_t knee = 0;
-    for (const IvPoint& p : points) {
-      if (p.V >= 0.5 * Voc && p.V <= Voc) ++knee;
-    }
-    if (knee < kFewestKneePoints) {
-      warnings.push_back(file + "only " + std::to_string(knee) +
-                         (knee == 1 ? " point lies" : " points lie") + " between " +
-                         Short(0.5 * Voc) + " V and the open-circuit voltage " + Short(Voc) +
-                         " V, where the curve bends; n and Rs rest on little");
-    }
+    // Few points around the knee are the fit's to tell: it knows where its knee lies.
   }
 
   const std::string& name_;

@@ -439,10 +439,6 @@ TEST(MeasuredCurveReader, Warnings) {
        "V I\n0.1 0.0099\n0.2 0.0098\n0.3 0.0095\n0.35 0.0093\n0.4 0.009\n0.45 0.008\n0.5 "
        "0.005\n0.55 0.001\n0.6 -0.002\n",
        {"cell.csv: no point at or below 0 V; the short-circuit current is extrapolated"}},
-      {"a coarse curve: three points around the knee",
-       "V I\n0 0.01\n0.1 0.0099\n0.2 0.0098\n0.3 0.0095\n0.45 0.008\n0.55 0.001\n0.6 -0.002\n",
-       {"cell.csv: only 3 points lie between 0.2833 V and the open-circuit voltage 0.5667 V, "
-        "where the curve bends; n and Rs rest on little"}},
   };
   for (const WarningCase& c : cases) {
     SCOPED_TRACE(c.why);
