@@ -122,7 +122,7 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   if (!(best.cost < std::numeric_limits<double>::infinity()))
     throw FitError("no start of the fit gives a finite model current at every point");
   fit::LeastSquaresRun final = best;
-  if (!best.converged) {
+  if (!best.converged || best.x[kRs] == 0 || best.x[kGsh] == 0) {
     final = fit::MinimizeFrom(sample, scales, best.x, held, kRefineIterations, true);
     tally.Add(final);
   }

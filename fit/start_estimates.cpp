@@ -139,6 +139,7 @@ StartEstimates StartsFor(const CurveFeatures& f, std::span<const IvPoint> sample
   if (fixedNVt) {
     Add(result.starts, anchored.At(*fixedNVt, true));
     Add(result.starts, anchored.At(*fixedNVt, false));
+    if (result.starts.empty()) Add(result.starts, {Isc, Isc * 1e-9, 0, 0, *fixedNVt});
     return result;
   }
 
@@ -159,7 +160,12 @@ StartEstimates StartsFor(const CurveFeatures& f, std::span<const IvPoint> sample
     costs[k] = costOf(anchored.At(as[k], true));
     if (costs[k] < costs[best]) best = k;
   }
-  if (!std::isfinite(costs[best])) return result;
+  if (!std::isfinite(costs[best])) {
+    // Nothing above fits the curve's scales at all; a plain diode at the scan's middle
+    // still gives the solver a finite place to begin.
+    if (result.starts.empty()) Add(result.starts, {Isc, Isc * 1e-9, 0, 0, Vref / 20});
+    return result;
+  }
   Add(result.starts, anchored.At(as[best], true));
   Add(result.starts, anchored.At(as[best], false));
   std::size_t other = kScan;
