@@ -283,6 +283,26 @@ TEST_F(FitInWindow, AnAreaThatIsNotANumberIsShownAndNoFitRuns) {
   EXPECT_EQ(Dialog(), nullptr);
 }
 
+TEST_F(FitInWindow, ACurveTheFitRefusesShowsTheFitsMessage) {
+  // An area of 0 cm² in Edit1: the fit's own check names it.
+  Form().Chart1->SetMeasuredCurve(Curve());
+  Form().Edit1->setText(QStringLiteral("0"));
+  FitOptions options;
+  options.S = 0;
+  QString message;
+  try {
+    FitCell(Curve().points, options);
+  } catch (const FitError& error) {
+    message = QString::fromStdString(error.what());
+  }
+  ASSERT_FALSE(message.isEmpty()) << "the fit takes an area of 0";
+  Form().fit();
+  ASSERT_EQ(boxes_.Size(), 1u);
+  EXPECT_EQ(boxes_.At(0).text, ErrorBoxText(message));
+  EXPECT_EQ(Dialog(), nullptr);
+  EXPECT_EQ(Form().Edit2->text(), QStringLiteral("1E-12")) << "the fields stay as they were";
+}
+
 /// Every `every`th point a run of the cell lists with `settings`, as a measured curve; the
 /// run's figures in `figures`.
 MeasuredCurve ListedCurve(TForm1& form, const RunSettings& settings, std::size_t every,

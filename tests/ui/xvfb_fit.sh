@@ -105,10 +105,25 @@ wait_for_file() {
   return 1
 }
 
+# Pixels of the window in the measured rings' navy (0, 0, 128), give or take the
+# antialiasing; the blue of the chart's title, blended with white, stays out of it.
+navy_pixels() {
+  import -window "$window" "$1"
+  convert "$1" -depth 8 txt:- | awk -F'[(),]' 'NR > 1 {
+    r = $3 + 0; g = $4 + 0; b = $5 + 0
+    if (r < 48 && g < 48 && b >= 96 && b <= 176) n++
+  } END { print n + 0 }'
+}
+
 # Load: Ctrl+O in the window (the focus is in Edit1), the path, Enter.
 xdotool mousemove --window "$window" 116 42 click 1
+[ "$(navy_pixels before.png)" -eq 0 ] || fail "navy in the window before any curve"
 xdotool key ctrl+o
 answer_file_dialog "$curve"
+sleep 0.5
+navy=$(navy_pixels after.png)
+[ "$navy" -gt 500 ] || fail "the window shows $navy navy pixels of rings after the load"
+echo "xvfb fit test: $navy navy pixels of rings after the load"
 
 # The overlay: the runs CSV, saved through the menu's third entry, has no run and the
 # curve's block, whose rows are the points file's rows, number for number.
