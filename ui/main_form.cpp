@@ -406,13 +406,17 @@ RunSettings TForm1::fittedSettings(const CellFit& fitted, std::span<const IvPoin
 }
 
 void TForm1::applyFit(const FittedCellTexts& texts, const RunSettings& settings) {
+  if (!(settings == run_->Settings())) {
+    ApplySettings(settings);
+    // Refused and shown in the box: the fields stay as they were too.
+    if (!(settings == run_->Settings())) return;
+  }
   const std::pair<QLineEdit*, const std::string*> fields[] = {{Edit1, &texts.S},
                                                               {Edit2, &texts.Jo},
                                                               {Edit3, &texts.Jph},
                                                               {Edit4, &texts.Rs},
                                                               {Edit5, &texts.Rsh}};
   for (const auto& [field, text] : fields) field->setText(FromBytes(*text));
-  if (!(settings == run_->Settings())) ApplySettings(settings);
 }
 
 void TForm1::changeEvent(QEvent* event) {

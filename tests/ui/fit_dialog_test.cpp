@@ -261,6 +261,24 @@ TEST_F(FitInWindow, AppliedTextsFillTheFieldsAndTheSettingsTakeEffect) {
   EXPECT_EQ(boxes_.Size(), 0u);
 }
 
+TEST_F(FitInWindow, SettingsTheRunsRefuseLeaveTheFieldsAsTheyWere) {
+  RunSettings settings;
+  settings.constants.n = 0;
+  QString message;
+  try {
+    CheckRunSettings(settings);
+  } catch (const std::exception& error) {
+    message = ErrorMessageOf(error);
+  }
+  ASSERT_FALSE(message.isEmpty());
+  Form().applyFit(InteriorTexts(), settings);
+  ASSERT_EQ(boxes_.Size(), 1u);
+  EXPECT_EQ(boxes_.At(0).text, ErrorBoxText(message));
+  EXPECT_EQ(Form().Run().Settings(), RunSettings{});
+  EXPECT_EQ(Form().Edit2->text(), QStringLiteral("1E-12"));
+  EXPECT_EQ(Form().Edit5->text(), QStringLiteral("50000"));
+}
+
 TEST_F(FitInWindow, FitWithoutACurveDoesNothing) {
   Form().fit();
   EXPECT_EQ(Dialog(), nullptr);
