@@ -169,8 +169,9 @@ std::vector<std::string> SortedArguments(CLI::App& app, int argc, const char* co
       }
       value = argv[++i];
     }
-    if (value.empty())
+    if (value.empty()) {
       throw UsageError(name + " needs " + WhatItNeeds(*option) + ", not an empty text");
+    }
     const bool repeatable = option->get_multi_option_policy() == CLI::MultiOptionPolicy::TakeAll;
     if (!repeatable && std::find(given.begin(), given.end(), option) != given.end()) {
       throw UsageError(name + " is given twice");
