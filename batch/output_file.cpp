@@ -31,11 +31,12 @@ FileKey KeyOf(const std::string& name) {
   struct stat st {};
   if (stat(name.c_str(), &st) == 0) return DeviceAndInode{st.st_dev, st.st_ino};
   std::error_code error;
-  std::filesystem::path place =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+  const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+  std::filesystem::path place;
+  if (!error) place = std::filesystem::weakly_canonical(absolute, error);
   // Where even that fails, the name itself, tidied: two such names that differ are taken as
   // different files, which the save then finds out about.
-  if (error) place = std::filesystem::path(name).lexically_normal();
+  if (error || place.empty()) place = std::filesystem::path(name).lexically_normal();
   return place;
 }
 
