@@ -28,4 +28,22 @@ BoundVerdict BoundsOf(std::span<const IvPoint> points, const SolverPoint& x,
   return verdict;
 }
 
+CostSlopes CostSlopesAt(std::span<const IvPoint> points, const SolverPoint& x,
+                        const ParameterScales& scales) {
+  const DiodeCircuit circuit = CircuitOf(x, scales);
+  const ExactCurrent model(circuit);
+  CostSlopes slopes;
+  for (const IvPoint& p : points) {
+    const CurrentSensitivity d = model.WithDerivatives(p.V);
+    const SolverPoint g = SolverGradient(d, circuit, scales);
+    const double r = (p.I - d.I) / scales.I;
+    for (std::size_t k = 0; k < kVariableCount; ++k) {
+      const double J = -g[k] / scales.I;  // ∂r/∂x
+      slopes.gradient[k] += r * J;
+      slopes.curvature[k] += J * J;
+    }
+  }
+  return slopes;
+}
+
 }  // namespace solar::fit

@@ -27,4 +27,13 @@ BoundVerdict BoundsOf(std::span<const IvPoint> points, const SolverPoint& x,
                       const ParameterScales& scales, const HeldVariables& held,
                       const std::optional<SolverPoint>& errors);
 
+/// The gradient and the diagonal of the Gauss–Newton curvature of ½·Σr² (the solver's
+/// scaled cost) with respect to the solver's variables at x: where a variable held on its
+/// bound 0 has a negative gradient, the cost falls as it leaves the bound.
+struct CostSlopes {
+  SolverPoint gradient{}, curvature{};
+};
+CostSlopes CostSlopesAt(std::span<const IvPoint> points, const SolverPoint& x,
+                        const ParameterScales& scales);
+
 }  // namespace solar::fit

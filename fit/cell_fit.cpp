@@ -163,6 +163,39 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     final = fit::MinimizeFrom(sorted, scales, x, finalHeld, kRefineIterations);
     tally.Add(final);
   }
+  // The check of an active set: the fit held on a bound is an optimum of the others, and a
+  // bound that the cost slopes away from is let go once, from a one-dimensional
+  // Gauss–Newton step inside. The free run that started on the bound may have stalled
+  // there (see MinimizeFrom), so the held optimum is the first place this can be told. The
+  // variable stays free if that lowers the cost and the bound rules do not put it back.
+  {
+    const fit::CostSlopes slopes = fit::CostSlopesAt(sorted, final.x, scales);
+    ++tally.evaluations;
+    fit::HeldVariables released = finalHeld;
+    fit::SolverPoint x = final.x;
+    for (const fit::Variable k : {kRs, kGsh}) {
+      if (!finalHeld[k] || held[k] || !(slopes.gradient[k] < 0 && slopes.curvature[k] > 0))
+        continue;
+      released[k] = false;
+      x[k] = -slopes.gradient[k] / slopes.curvature[k];
+    }
+    if (released != finalHeld) {
+      const fit::LeastSquaresRun run =
+          fit::MinimizeFrom(sorted, scales, x, released, kRefineIterations, true);
+      tally.Add(run);
+      if (run.cost < final.cost) {
+        const double ssr = sumOfSquares(run.x);
+        const auto errors =
+            fit::StandardErrors(sorted, fit::CircuitOf(run.x, scales), scales, released, ssr);
+        const fit::BoundVerdict verdict = fit::BoundsOf(sorted, run.x, scales, released, errors);
+        tally.evaluations += 2;
+        if (!verdict.RsAtZero && !verdict.noShunt) {
+          final = run;
+          finalHeld = released;
+        }
+      }
+    }
+  }
   const fit::SolverPoint& x = final.x;
   const DiodeCircuit circuit = fit::CircuitOf(x, scales);
 
