@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "captured_boxes.h"
 #include "curve/measured_curve.h"
 #include "curve/measured_curve_reader.h"
+#include "measure/measurement_run.h"
 #include "measure/round_trip_number.h"
+#include "support/separator_scope.h"
 #include "ui/error_message_box.h"
 #include "ui/iv_chart.h"
 #include "ui/main_form.h"
@@ -270,6 +273,30 @@ TEST_F(MeasuredCurveWindow, ACurveFileIsLoadedWithCtrlO) {
   for (const IvPoint& p : generator) load.push_back({p.V, -p.I});
   EXPECT_EQ(SeriesPoints(*Chart().MeasuredSeries()), load);
   EXPECT_EQ(Chart().MeasuredSeries()->name(), QStringLiteral("測定データ: rig.csv (6 点)"));
+}
+
+TEST_F(MeasuredCurveWindow, TheWindowsOwnListingIsReadWithItsDecimalSeparator) {
+  // The reader tells "." and "," apart by itself; any other separator the window may take
+  // from a locale it must be told.
+  const test::SeparatorScope semicolon(';');
+  Form().Edit1->setText(QStringLiteral("0;5"));
+  Form().Edit3->setText(QStringLiteral("0;01"));
+  std::vector<IvPoint> listed;
+  Form().Run().StoreListedPoints(&listed);
+  Press();
+  Form().Run().StoreListedPoints(nullptr);
+  ASSERT_EQ(listed.size(), 1200u);
+  openAnswer_ = Path(QStringLiteral("Memo.txt"));
+  CtrlO();
+  ASSERT_EQ(boxes_.Size(), 0u) << boxes_.At(0).text.toStdString();
+  const MeasuredCurve* curve = Chart().LoadedCurve();
+  ASSERT_NE(curve, nullptr);
+  ASSERT_EQ(curve->points.size(), listed.size());
+  // The listing holds 15 significant digits of each number.
+  for (std::size_t i = 0; i < listed.size(); i += 100) {
+    EXPECT_NEAR(curve->points[i].V, listed[i].V, 1e-14) << i;
+    EXPECT_NEAR(curve->points[i].I, listed[i].I, 1e-14 * std::fabs(listed[i].I) + 1e-300) << i;
+  }
 }
 
 TEST_F(MeasuredCurveWindow, WithoutACurveTheCsvAndThePictureAreAsBefore) {
