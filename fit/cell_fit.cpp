@@ -164,11 +164,12 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     tally.Add(final);
   }
   // The check of an active set: the fit held on a bound is an optimum of the others, and a
-  // bound that the cost slopes away from is let go once, from a one-dimensional
-  // Gauss–Newton step inside. The free run that started on the bound may have stalled
-  // there (see MinimizeFrom), so the held optimum is the first place this can be told. The
-  // variable stays free if that lowers the cost and the bound rules do not put it back.
-  {
+  // bound that the cost slopes away from is let go, from a one-dimensional Gauss–Newton
+  // step inside. The free run that started on the bound may have stalled there (see
+  // MinimizeFrom), so the held optimum is the first place this can be told. A variable
+  // stays free if that lowers the cost and the bound rules do not put it back. Letting one
+  // go can tilt the other's slope, so there are two rounds, one per variable at most.
+  for (int round = 0; round < 2; ++round) {
     const fit::CostSlopes slopes = fit::CostSlopesAt(sorted, final.x, scales);
     ++tally.evaluations;
     fit::HeldVariables released = finalHeld;
@@ -179,22 +180,19 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
       released[k] = false;
       x[k] = -slopes.gradient[k] / slopes.curvature[k];
     }
-    if (released != finalHeld) {
-      const fit::LeastSquaresRun run =
-          fit::MinimizeFrom(sorted, scales, x, released, kRefineIterations, true);
-      tally.Add(run);
-      if (run.cost < final.cost) {
-        const double ssr = sumOfSquares(run.x);
-        const auto errors =
-            fit::StandardErrors(sorted, fit::CircuitOf(run.x, scales), scales, released, ssr);
-        const fit::BoundVerdict verdict = fit::BoundsOf(sorted, run.x, scales, released, errors);
-        tally.evaluations += 2;
-        if (!verdict.RsAtZero && !verdict.noShunt) {
-          final = run;
-          finalHeld = released;
-        }
-      }
-    }
+    if (released == finalHeld) break;
+    const fit::LeastSquaresRun run =
+        fit::MinimizeFrom(sorted, scales, x, released, kRefineIterations, true);
+    tally.Add(run);
+    if (!(run.cost < final.cost)) break;
+    const double ssr = sumOfSquares(run.x);
+    const auto errors =
+        fit::StandardErrors(sorted, fit::CircuitOf(run.x, scales), scales, released, ssr);
+    const fit::BoundVerdict verdict = fit::BoundsOf(sorted, run.x, scales, released, errors);
+    tally.evaluations += 2;
+    if (verdict.RsAtZero || verdict.noShunt) break;
+    final = run;
+    finalHeld = released;
   }
   const fit::SolverPoint& x = final.x;
   const DiodeCircuit circuit = fit::CircuitOf(x, scales);

@@ -15,12 +15,12 @@ namespace solar {
 namespace {
 
 // The most the fit may spend: at most five starts of 6 solver steps; two refinements of at
-// most 200 steps (on the sample, on all points), each repeated once from inside a bound it
-// ends on; two more with a parameter held on its bound. Ceres evaluates the objective at
-// most twice per step and once more per run (13 runs), the starts are ranked in 20 passes
-// and the fit makes 9 of its own.
-constexpr std::size_t kMaxIterations = 5 * 6 + 2 * 2 * 200 + 2 * 200;
-constexpr std::size_t kMaxEvaluations = 2 * kMaxIterations + 13 + 20 + 9;
+// most 200 steps (on the sample, on all points) and two that let a bound go, each repeated
+// once from inside a bound it ends on; two more with a parameter held on its bound. Ceres
+// evaluates the objective at most twice per step and once more per run (17 runs), the
+// starts are ranked in 20 passes and the fit makes 17 of its own.
+constexpr std::size_t kMaxIterations = 5 * 6 + 4 * 2 * 200 + 2 * 200;
+constexpr std::size_t kMaxEvaluations = 2 * kMaxIterations + 17 + 20 + 17;
 
 const test::SyntheticCell kCell{{1, 1e-11, 0.03, 3, 5000}, 1.4};
 

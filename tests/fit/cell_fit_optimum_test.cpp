@@ -56,6 +56,24 @@ TEST_P(GlobalOptimum, NoCostBelowTheFitsAmongTheTruthAndADenseSearchOverN) {
   }
 }
 
+// A module without series resistance under noise of 1 % of Isc, where the free run stalls
+// with both Rs and Gsh on their bounds and the fit must let both go again to reach the
+// optimum inside (the curve of a random-cell search that once ended 17 % above the truth).
+TEST(GlobalOptimum, ANoisyModuleLeavesBothBoundsItStalledOn) {
+  const double Voc = 26.362374911114042;
+  const test::SyntheticCell cell{
+      {1, 1.8353222404779613e-10, 0.30367372007754789, 0, 8851.7322035086563}, 48.039176068577859};
+  const std::vector<IvPoint> curve =
+      test::SyntheticCurve(cell, -0.2 * Voc, 1.1 * Voc, 26, 0.0026322337757559411, 614);
+  const CellFit fit = FitCell(curve);
+  const double ssr = SumOfSquares(curve, ParametersOf(fit), fit.n.value);
+  EXPECT_LE(ssr, SumOfSquares(curve, cell.p, cell.n));
+  FitOptions atTruth;
+  atTruth.fixedN = cell.n;
+  const CellFit held = FitCell(curve, atTruth);
+  EXPECT_LE(ssr, SumOfSquares(curve, ParametersOf(held), cell.n));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cells, GlobalOptimum, testing::ValuesIn(test::kFitCases),
                          [](const testing::TestParamInfo<FitCase>& param) {
                            std::string name = param.param.name;
