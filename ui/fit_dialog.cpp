@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVBoxLayout>
-#include <cmath>
 #include <string>
 #include <utility>
 
@@ -53,7 +52,7 @@ QString NoteOf(const FittedParameter& parameter) {
 
 FitDialog::FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellTexts texts,
                      RunSettings settings, QWidget* parent)
-    : QDialog(parent), texts_(std::move(texts)), settings_(settings) {
+    : QDialog(parent), texts_(std::move(texts)), settings_(std::move(settings)) {
   setObjectName(QStringLiteral("FitDialog"));
   setWindowTitle(QStringLiteral("フィットの結果"));
   setFont(PixelFont(kGothicFace, 12));
