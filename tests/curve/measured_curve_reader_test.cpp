@@ -154,6 +154,16 @@ TEST(MeasuredCurveReader, Formats) {
       {"the sign forced: not detected", "V,I\n" + Lines(kGenerator, ","), forcedGenerator, load,
        CurrentSign::Generator, false},
       {"blanks, no header", Lines(kGenerator, "   "), {}, load, CurrentSign::Generator},
+      {"CSV with quoted header names, as spreadsheets write them, and lone CR line ends",
+       [&] {
+         std::string t = "\"Voltage (V)\",\"Current (A)\"\n" + Lines(kGenerator, ",");
+         for (char& c : t) c = c == '\n' ? '\r' : c;
+         return t;
+       }(),
+       {},
+       load,
+       CurrentSign::Generator},
+      {"CSV without a header: V, then I", Lines(load, ","), {}, load, CurrentSign::Load},
       {"tabs, no header, CR LF, a UTF-8 byte order mark",
        "\xEF\xBB\xBF" +
            [&] {
