@@ -15,6 +15,7 @@
 #include "batch/batch_command.h"
 #include "batch/batch_options.h"
 #include "batch/fit_record.h"
+#include "batch/output_file.h"
 #include "core/math_error_report.h"
 #include "curve/fitted_cell.h"
 #include "curve/measured_curve_reader.h"
@@ -181,9 +182,7 @@ int RunFitCommand(const BatchOptions& options, const BatchStreams& s) {
 
   if (options.listing && listed) {
     try {
-      MeasurementListing whole;
-      whole.SetText(std::move(listing));
-      whole.Save(*options.listing);
+      WriteOutputFile(*options.listing, listing, &s.out);
     } catch (const std::exception& e) {
       s.err << e.what() << '\n';
       failed = true;

@@ -273,6 +273,13 @@ TEST_F(FitCommandTest, ListingRunsOfEveryFittedCellOneAfterAnother) {
   const std::size_t header = first.find("\r\n") + 2;
   EXPECT_EQ(ReadBytes("both.txt"), first + second.substr(header));
 
+  // A listing that cannot be saved: the records are written all the same, the status is 1.
+  const Outcome unsaved =
+      Run({"--fit", "--format", "json", "--listing", "nodir/x.txt", "cell.csv"});
+  EXPECT_EQ(unsaved.status, 1);
+  EXPECT_TRUE(unsaved.err.starts_with("ファイル nodir/x.txt を作成できません")) << unsaved.err;
+  EXPECT_TRUE(Json::parse(unsaved.out)["error"].is_null());
+
   // The listing of two runs read back: --run picks either.
   const Outcome back = Run({"--fit", "--format", "json", "--run", "2", "both.txt"});
   EXPECT_EQ(back.status, 0);
