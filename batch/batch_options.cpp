@@ -228,7 +228,8 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   app.set_version_flag("--version", "solar-iv-measure " + std::string(kSolarIvVersion),
                        "show the version and exit");
   app.add_option("--format", format, "text (one run's default), csv or json")->type_name("FORMAT");
-  app.add_option("--listing", options.listing, "one run's listing to FILE, not Memo.txt")
+  app.add_option("--listing", options.listing,
+                 "one run's listing to FILE, not Memo.txt; --fit: the fitted cells'")
       ->type_name("FILE");
   app.add_option("--points", options.points, "one run's points to FILE as CSV; - for stdout")
       ->type_name("FILE");
