@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <sstream>
 #include <vector>
 
+#include "curve/measured_curve_reader.h"
 #include "measure/measurement_listing.h"
 #include "measure/number_text.h"
 #include "support/golden_sets.h"
@@ -187,6 +190,44 @@ TEST(FittedCell, RunErrorsGoIntoTheOutcome) {
       RunFittedCell({"0.5", "1E-15", "0.01", "10", "50000", "1.5"}, RunSettings{});
   EXPECT_EQ(beyond.error, "開放電圧が掃引範囲内にありません");
   EXPECT_FALSE(beyond.texts.has_value());
+}
+
+}  // namespace
+}  // namespace solar
+
+namespace solar {
+namespace {
+
+// From a golden listing (written by an independent implementation of the listing rules)
+// through the reader, the fit and the fitted cell's run, back to figures close to the
+// golden ones: the listing's currents lie within 1e-7 A of the exact curve, so the fitted
+// cell's figures may differ in their last digits only.
+TEST(FittedCell, GoldenListingsFitBackToTheirFigures) {
+  for (const test::GoldenSet& golden : test::GoldenSets()) {
+    SCOPED_TRACE(golden.name);
+    std::istringstream in(golden.listing);
+    const MeasuredCurve curve = ReadMeasuredCurve(in, golden.name + ".listing");
+    EXPECT_EQ(curve.sign, CurrentSign::Load);
+    FitOptions options;
+    options.S = ParseReal(golden.texts[0]);
+    const CellFit fit = FitCell(curve.points, options);
+    const FittedCellTexts texts = TextsOfFit(fit, curve.points);
+    EXPECT_EQ(texts.S, golden.texts[0]);
+    const FittedCellRun run = RunFittedCell(texts, SettingsOfFit(fit, curve.points, RunSettings{}));
+    EXPECT_EQ(run.error, "");
+    ASSERT_TRUE(run.values.has_value());
+    const std::array<double, 7> got{run.values->Isc, run.values->Voc, run.values->Pmax,
+                                    run.values->FF,  run.values->Eta, run.values->Roc,
+                                    run.values->Rsc};
+    // Tolerances per figure: the five from the curve itself are close; Roc and Rsc are
+    // slopes of two neighbouring points, which the 1e-7 A band moves the most.
+    const std::array<double, 7> relative{1e-5, 1e-5, 1e-5, 1e-5, 1e-5, 1e-2, 1e-2};
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(test::kGoldenResultNames[i]);
+      const double want = ParseReal(golden.results[i]);
+      EXPECT_NEAR(got[i], want, relative[i] * std::fabs(want));
+    }
+  }
 }
 
 }  // namespace
