@@ -56,8 +56,10 @@ struct CellFit {
   IvPoint maxResidual;  ///< the point of the largest |measured − fitted|: V [V], residual [A]
   std::vector<double> residuals;  ///< measured − fitted current [A], one per point, in order
   std::size_t points = 0;
-  std::size_t iterations = 0;         ///< of the least-squares solver, over every start
-  std::size_t evaluations = 0;        ///< of the objective (every point's exact model current)
+  std::size_t iterations = 0;  ///< of the least-squares solver, taken or refused, every run
+  /// Of the objective: passes that solve every point's exact model current, over every run
+  /// (the starts are ranked on a sample of at most 128 of the points, a pass each).
+  std::size_t evaluations = 0;
   std::vector<std::string> warnings;  ///< weak spots of the curve worth telling the user
 };
 
