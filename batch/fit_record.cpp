@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "batch/record_json.h"
+#include "batch/result_columns.h"
 #include "measure/csv_text.h"
 #include "measure/number_text.h"
 #include "measure/round_trip_number.h"
@@ -28,23 +29,6 @@ constexpr std::array<ParameterRow, 6> kParameters{{
     {"Rs", "Ω", &CellFit::Rs, &FittedCellTexts::Rs},
     {"Rsh", "Ω", &CellFit::Rsh, &FittedCellTexts::Rsh},
     {"n", "", &CellFit::n, &FittedCellTexts::n},
-}};
-
-struct FigureRow {
-  std::string_view name;
-  std::string_view unit;
-  double ResultValues::*value;
-  std::string ResultTexts::*text;
-};
-
-constexpr std::array<FigureRow, 7> kFigures{{
-    {"Isc", "mA", &ResultValues::Isc, &ResultTexts::Isc},
-    {"Voc", "V", &ResultValues::Voc, &ResultTexts::Voc},
-    {"Pmax", "W", &ResultValues::Pmax, &ResultTexts::Pmax},
-    {"FF", "", &ResultValues::FF, &ResultTexts::FF},
-    {"Eta", "%", &ResultValues::Eta, &ResultTexts::Eta},
-    {"Roc", "Ω", &ResultValues::Roc, &ResultTexts::Roc},
-    {"Rsc", "Ω", &ResultValues::Rsc, &ResultTexts::Rsc},
 }};
 
 std::string_view SignName(CurrentSign sign) {
@@ -129,7 +113,7 @@ std::string FitReport(const FitRecord& r) {
   }
   if (r.results) {
     text += "  fitted cell:";
-    for (const FigureRow& g : kFigures) {
+    for (const ResultColumn& g : kResultColumns) {
       text += " " + std::string(g.name) + " " + (*r.results).*g.text;
       if (!g.unit.empty()) text += " " + std::string(g.unit);
       if (g.name != "Rsc") text += ",";
@@ -161,7 +145,7 @@ std::string FitCsvHeader() {
   }
   for (const ParameterRow& p : kParameters) line.append(",").append(p.name).append("Text");
   line += ",rmse,maxResidualV,maxResidualI";
-  for (const FigureRow& g : kFigures) line.append(",").append(g.name);
+  for (const ResultColumn& g : kResultColumns) line.append(",").append(g.name);
   line += ",iterations,evaluations,warnings,error\n";
   return line;
 }
@@ -197,7 +181,7 @@ void AppendFitCsvRow(std::string& text, const FitRecord& r) {
   if (r.fit) text += FormatRoundTrip(r.fit->maxResidual.V);
   text += ',';
   if (r.fit) text += FormatRoundTrip(r.fit->maxResidual.I);
-  for (const FigureRow& g : kFigures) {
+  for (const ResultColumn& g : kResultColumns) {
     text += ',';
     if (r.values) text += FormatRoundTrip((*r.values).*g.value);
   }

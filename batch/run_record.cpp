@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "batch/record_json.h"
+#include "batch/result_columns.h"
 #include "batch/study_parameter.h"
 #include "measure/csv_text.h"
 #include "measure/round_trip_number.h"
@@ -16,24 +17,6 @@ namespace solar {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-struct ResultColumn {
-  std::string_view name;
-  std::string_view unit;
-  double ResultValues::*value;
-  std::string ResultTexts::*text;
-};
-
-// In the order of the window's result fields; the units are those shown beside them.
-constexpr std::array<ResultColumn, 7> kResults{{
-    {"Isc", "mA", &ResultValues::Isc, &ResultTexts::Isc},
-    {"Voc", "V", &ResultValues::Voc, &ResultTexts::Voc},
-    {"Pmax", "W", &ResultValues::Pmax, &ResultTexts::Pmax},
-    {"FF", "", &ResultValues::FF, &ResultTexts::FF},
-    {"Eta", "%", &ResultValues::Eta, &ResultTexts::Eta},
-    {"Roc", "Ω", &ResultValues::Roc, &ResultTexts::Roc},
-    {"Rsc", "Ω", &ResultValues::Rsc, &ResultTexts::Rsc},
-}};
 
 /// A JSON number: no JSON has infinity or NaN, which become null (their text says which).
 Json Number(double x) {
@@ -93,7 +76,7 @@ RecordJson JsonNumber(double x) {
 
 void AddResultsJson(RecordJson& object, const std::optional<ResultValues>& values,
                     const std::optional<ResultTexts>& texts) {
-  for (const ResultColumn& r : kResults) {
+  for (const ResultColumn& r : kResultColumns) {
     Json& result = object[std::string(r.name)];
     if (!values || !texts) {
       result = nullptr;
@@ -134,7 +117,7 @@ std::vector<std::string> CsvCarriedNames(const RecordLayout& layout) {
     }
     for (const SettingColumn& s : kSettings) own.emplace_back(s.name);
   }
-  for (const ResultColumn& r : kResults) own.emplace_back(r.name);
+  for (const ResultColumn& r : kResultColumns) own.emplace_back(r.name);
   own.emplace_back("error");
 
   // A table reader compares names without their blanks, as ParameterTable does.
@@ -177,7 +160,7 @@ std::string CsvHeader(const RecordLayout& layout) {
     }
     for (const SettingColumn& s : kSettings) line.append(s.name).append(",");
   }
-  for (const ResultColumn& r : kResults) line.append(r.name).append(",");
+  for (const ResultColumn& r : kResultColumns) line.append(r.name).append(",");
   line += "error";
   for (const std::string& name : CsvCarriedNames(layout)) {
     line += ',';
@@ -205,7 +188,7 @@ void AppendCsvRow(std::string& text, const RunRecord& record, const RecordLayout
     appendInputs(true);
     for (const SettingColumn& s : kSettings) text += FormatRoundTrip(s.get(record.settings)) + ',';
   }
-  for (const ResultColumn& r : kResults) {
+  for (const ResultColumn& r : kResultColumns) {
     if (record.values) text += FormatRoundTrip((*record.values).*r.value);
     text += ',';
   }
