@@ -41,6 +41,37 @@ struct CommandSetup {
   bool maySignal = false;      ///< a signal may end it (Outcome::signal) without a failure
 };
 
+/// The argument and environment vectors of the command as execve takes them: `args` after
+/// the command's name, and the environment with every LC_ and LANG variable replaced by
+/// LC_ALL=`locale`. The vectors point into the strings held here.
+class CommandVectors {
+ public:
+  CommandVectors(const std::vector<std::string>& args, const char* locale) : arguments_(args) {
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) {
+        environment_.emplace_back(*e);
+      }
+    }
+    environment_.emplace_back(std::string("LC_ALL=") + locale);
+    argv_.push_back(const_cast<char*>(SOLAR_IV_MEASURE_COMMAND));
+    for (std::string& a : arguments_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    for (std::string& e : environment_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+  }
+  CommandVectors(const CommandVectors&) = delete;
+  CommandVectors& operator=(const CommandVectors&) = delete;
+
+  char* const* Argv() const { return argv_.data(); }
+  char* const* Envp() const { return envp_.data(); }
+
+ private:
+  std::vector<std::string> arguments_;
+  std::vector<std::string> environment_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
 /// Runs the command in the current directory with `args`, the C locale (so that the decimal
 /// separator is ".") unless `locale` names another, `input` as its standard input and its
 /// standard output where `setup` says.
@@ -51,19 +82,7 @@ inline Outcome RunCommand(const std::vector<std::string>& args, const fs::path& 
   const fs::path outPath = captureDirectory / "stdout";
   const fs::path errPath = captureDirectory / "stderr";
   WriteBytes(inPath, input);
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) {
-      environment.emplace_back(*e);
-    }
-  }
-  environment.emplace_back(std::string("LC_ALL=") + locale);
-  std::vector<char*> argv{const_cast<char*>(SOLAR_IV_MEASURE_COMMAND)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const CommandVectors vectors(args, locale);
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -93,7 +112,7 @@ inline Outcome RunCommand(const std::vector<std::string>& args, const fs::path& 
     if (setup.out == StandardOutput::Closed) close(1);
     // As a shell starts it, whatever this test process does with SIGPIPE.
     signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-    execve(argv[0], argv.data(), envp.data());
+    execve(vectors.Argv()[0], vectors.Argv(), vectors.Envp());
     _exit(127);
   }
   Outcome outcome;

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "support/command_process.h"
 #include "support/scratch_directory.h"
 
-extern char** environ;
 
 namespace solar::test {
 
@@ -33,19 +33,7 @@ inline pid_t StartCommand(const std::vector<std::string>& args, const fs::path& 
                           int input = -1, const std::function<void()>& inChild = {}) {
   const fs::path outPath = captureDirectory / "stdout";
   const fs::path errPath = captureDirectory / "stderr";
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) {
-      environment.emplace_back(*e);
-    }
-  }
-  environment.emplace_back("LC_ALL=C");
-  std::vector<char*> argv{const_cast<char*>(SOLAR_IV_MEASURE_COMMAND)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const CommandVectors vectors(args, "C");
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -62,7 +50,7 @@ inline pid_t StartCommand(const std::vector<std::string>& args, const fs::path& 
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int s : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
     if (inChild) inChild();
-    execve(argv[0], argv.data(), envp.data());
+    execve(vectors.Argv()[0], vectors.Argv(), vectors.Envp());
     _exit(127);
   }
   return pid;
