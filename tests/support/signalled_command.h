@@ -22,7 +22,6 @@
 #include "support/command_process.h"
 #include "support/scratch_directory.h"
 
-
 namespace solar::test {
 
 /// Starts the command with `args` in the current directory, the C locale, standard input
