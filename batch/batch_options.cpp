@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "batch/usage_error.h"
 #include "measure/number_text.h"
@@ -131,12 +132,19 @@ bool LooksLikeAnOption(CLI::App& app, const std::string& word) {
   return word.starts_with("--") || (word.starts_with("-") && FindOption(app, word) != nullptr);
 }
 
+/// The arguments sorted into the options, each with its value joined to its long name
+/// ("--points=p.csv"), and the parameter texts in their order.
+struct SortedArguments {
+  std::vector<std::string> options;
+  std::vector<std::string> texts;
+};
+
 /// CLI11 takes "-.5" or "-abc" for short options; here they are parameter texts. So the
-/// arguments are sorted first: each option with its value joined to its long name
-/// ("--points=p.csv"), then "--" and every parameter text in its order. CLI11 then never
-/// has to decide which word is a value: every value has been checked here not to be empty,
-/// since after "--points=" CLI11 would take the next word as the value.
-std::vector<std::string> SortedArguments(CLI::App& app, int argc, const char* const* argv) {
+/// arguments are sorted first, and CLI11 is given the options alone: it never has to
+/// decide which word is a value (every value has been checked here not to be empty, since
+/// after "--points=" CLI11 would take the next word as the value), nor sees a text. Even
+/// after a "--" of its own, CLI11 would take a text such as "--vary" for an option.
+SortedArguments SortArguments(CLI::App& app, int argc, const char* const* argv) {
   std::vector<std::string> optionArgs;
   std::vector<std::string> texts;
   std::vector<const CLI::Option*> given;
@@ -184,9 +192,7 @@ std::vector<std::string> SortedArguments(CLI::App& app, int argc, const char* co
       optionArgs.push_back("--" + option->get_lnames().front() + "=" + value);
     }
   }
-  optionArgs.emplace_back("--");
-  optionArgs.insert(optionArgs.end(), texts.begin(), texts.end());
-  return optionArgs;
+  return {std::move(optionArgs), std::move(texts)};
 }
 
 /// A setting's number, read with "." as CSV and --vary read theirs.
@@ -269,7 +275,6 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   app.add_flag("--mA", milliamperes, "--fit: the currents are in mA");
   app.add_option("--sign", sign, "--fit: generator or load (default: told by the data)")
       ->type_name("SIGN");
-  app.add_option("texts", options.texts, "S Jo Jph Rs Rsh")->type_name("TEXT");
 
   // The help and the version answer whatever else the line holds.
   bool optionsEnded = false;
@@ -288,15 +293,16 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     }
   }
 
-  const std::vector<std::string> sorted = SortedArguments(app, argc, argv);
+  SortedArguments sorted = SortArguments(app, argc, argv);
   std::vector<const char*> sortedArgv{argv[0]};
-  for (const std::string& a : sorted) sortedArgv.push_back(a.c_str());
+  for (const std::string& a : sorted.options) sortedArgv.push_back(a.c_str());
 
   try {
     app.parse(static_cast<int>(sortedArgv.size()), sortedArgv.data());
   } catch (const CLI::ParseError& e) {
     throw UsageError(e.what());
   }
+  options.texts = std::move(sorted.texts);
 
   ModelConstants& constants = options.settings.constants;
   for (const auto& [text, name, value] :

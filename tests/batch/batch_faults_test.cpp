@@ -277,6 +277,12 @@ TEST(BatchFaults, AnOptionsValueIsNeverTakenFromTheNextWord) {
        Points(),
        "",
        {{"Memo.txt", Listing()}}},
+      {"after '--' a word that looks like an option is a parameter text, never an option",
+       {"--listing", "a.txt", "--", "0.5", "1E-12", "0.01", "10", "--vary"},
+       1,
+       "",
+       "'--vary' は浮動小数点数ではありません\n",
+       {}},
   };
   for (const FaultCase& c : cases) Check(c);
 }
