@@ -293,7 +293,8 @@ TEST(BatchFiles, FileErrorRowsCarryTheSystemsReason) {
             std::string::npos)
       << isDir.out;
   const Outcome readOnly = RunCommand({"--table", "t.csv", "--points-dir", "out2"}, scratch.Path());
-  EXPECT_NE(readOnly.out.find(",line 2: ファイル out2/000001-a.csv を作成できません: Permission denied\n"),
+  EXPECT_NE(readOnly.out.find(
+                ",line 2: ファイル out2/000001-a.csv を作成できません: Permission denied\n"),
             std::string::npos)
       << readOnly.out;
 }
