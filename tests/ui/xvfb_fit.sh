@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A measured curve through the real window on a virtual X display, by real key and mouse
-# events: Ctrl+O and a typed path load a curve that the batch command made; the runs CSV,
+# events, keys held through the X server's own auto-repeat among them: Ctrl+O and a typed path load a curve that the batch command made; the runs CSV,
 # saved through the chart's menu, holds it point for point; the menu's フィット and the
 # dialog's button fill the fields with the fitted cell; 測定 then writes the listing that
 # the batch command writes for the texts now in the fields and the n now in the settings.
@@ -118,8 +118,17 @@ navy_pixels() {
 # Load: Ctrl+O in the window (the focus is in Edit1), the path, Enter.
 xdotool mousemove --window "$window" 116 42 click 1
 [ "$(navy_pixels before.png)" -eq 0 ] || fail "navy in the window before any curve"
-xdotool key ctrl+o
+# Ctrl+O held down for a second, through the X server's own auto-repeat: one file dialog,
+# however many repeats the server sends while it is up.
+xdotool keydown ctrl+o
+sleep 1
+xdotool keyup o keyup ctrl
+[ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -cv "^$window\$")" -eq 1 ] ||
+  fail "holding Ctrl+O opened more than one window"
 answer_file_dialog "$curve"
+sleep 1
+[ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -cv "^$window\$")" -eq 0 ] ||
+  fail "a second file dialog followed the held Ctrl+O"
 sleep 0.5
 navy=$(navy_pixels after.png)
 [ "$navy" -gt 500 ] || fail "the window shows $navy navy pixels of rings after the load"
@@ -136,12 +145,20 @@ cmp <(sed -n '5,$p' seen.csv) <(grep -v '^#' "$curve" | sed 1d) ||
   fail "the runs CSV's block differs from the points the curve was made of"
 
 # Fit: the menu's last entry; the dialog's default button is the one that fills the fields.
+# The focus waits on 測定 (Tab from Rsh), and Enter is held on the dialog for a second: the
+# button fills the fields once, and the repeats that follow the closed dialog start no run.
+xdotool mousemove --window "$window" 116 170 click 1
+xdotool key Tab
 chart_menu Up Return
 dialog=$(other_window) || fail "no fit dialog appeared"
 xdotool mousemove --window "$dialog" 20 20
 sleep 0.5
-xdotool key Return
+xdotool keydown Return
+sleep 1
+xdotool keyup Return
 no_other_window || fail "the fit dialog stayed open"
+sleep 1
+[ ! -e Memo.txt ] || fail "holding Enter on the fit dialog started a run"
 
 S=$(field_text 32)
 Jo=$(field_text 64)
