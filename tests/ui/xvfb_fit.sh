@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A measured curve through the real window on a virtual X display, by real key and mouse
-# events, keys held through the X server's own auto-repeat among them: Ctrl+O and a typed path load a curve that the batch command made; the runs CSV,
-# saved through the chart's menu, holds it point for point; the menu's フィット and the
-# dialog's button fill the fields with the fitted cell; 測定 then writes the listing that
-# the batch command writes for the texts now in the fields and the n now in the settings.
+# events, keys held through the X server's own auto-repeat among them: Ctrl+O and a typed
+# path load a curve that the batch command made; the runs CSV, saved through the chart's
+# menu, holds it point for point; the menu's フィット and the dialog's button fill the
+# fields with the fitted cell; 測定 then writes the listing that the batch command writes
+# for the texts now in the fields and the n now in the settings.
 #
 #   xvfb_fit.sh PROGRAM CLOSE_WINDOW READ_CLIPBOARD BATCH_COMMAND
 set -euo pipefail
