@@ -8,6 +8,7 @@
 #include "core/enclosing_operating_point_search.h"
 #include "core/extended.h"
 #include "core/fault.h"
+#include "core/limited_exp.h"
 #include "core/math_error_report.h"
 #include "core/model_evaluation.h"
 #include "core/no_operating_point.h"
@@ -75,10 +76,11 @@ class FastSearch {
         up_(direction == SearchDirection::Up),
         maxSteps_(maxSteps) {}
 
-  SearchResult Run();
+  SearchResult Run(double rise);
   std::uint64_t Evaluations() const { return evaluations_; }
 
  private:
+  std::optional<double> PredictedEnd(double rise) const;
   Probe At(std::uint64_t k, double trial);
   template <class Ends, class Guess>
   Probe FirstEnding(Probe lo, std::optional<Probe> end, Ends ends, Guess guess);
@@ -95,8 +97,30 @@ class FastSearch {
   std::optional<Probe> firstEnd_;  ///< the earliest probe so far from which the search stops
 };
 
-SearchResult FastSearch::Run() {
-  Probe last = At(0, start_);
+// `rise` [A] is how far the previous search of the sweep moved its trial current; it only
+// steers the prediction.
+SearchResult FastSearch::Run(double rise) {
+  std::optional<Probe> from;
+  if (up_) {
+    // The end as the continuous model places it, confirmed by the two steps that decide it:
+    // the one there ends the search and the one before it steps on. Since "the search ends
+    // here" is false up to one step and true from it on (above), nothing else is needed.
+    // PredictedEnd vouches that step 0 neither overflows nor faults, so no step does and
+    // the stepping search owes no report on its way.
+    if (const std::optional<double> end = PredictedEnd(rise)) {
+      const TrialWalk walk = WalkTrials(start_, maxSteps_, direction_, *end);
+      const Probe at = At(walk.steps, walk.trial);
+      if (at.stepsOn) {
+        from = at;  // the end lies further on; every step before `at` steps on as well
+      } else if (walk.steps == 0) {
+        return Finish(at, 0);
+      } else if (const Probe before = At(walk.steps - 1, walk.before); before.stepsOn) {
+        return Finish(at, 0);
+      }
+      // Otherwise the end lies before the prediction; `before` is the first step known to end.
+    }
+  }
+  Probe last = from ? *from : At(0, start_);
   std::uint64_t earlierReports = 0;
   if (up_ && last.stepsOn && last.e.expOverflow) {
     // Past the leading steps whose exponential overflows; each of them owes a report.
@@ -182,16 +206,45 @@ Probe FastSearch::FirstEnding(Probe lo, std::optional<Probe> end, Ends ends, Gue
   return At(hi, walk.trial);
 }
 
+// The change ΔI [A] of the trial current at which h(ΔI) = E(ΔI) − L(ΔI) vanishes, with
+// E(ΔI) = exp(logD − a·ΔI) and L(ΔI) = b·ΔI − K (see Crossing), by Newton's method from
+// `start` [A]. h falls and is convex, so from ΔI = 0 it closes in on the root from one side;
+// from another start it may overshoot once, to that side. Where E dwarfs L, Newton on h
+// would creep by 1/a per iteration; there the iteration works on ln E − ln L instead, which
+// is as convex but almost straight. It runs in double: it has to place the end within a
+// thousandth of a step, some 1e-11 A, while |ΔI| stays below 2^31 steps, some 21 A.
+std::optional<double> ConvergedChange(double logD, double a, double b, double K, double start) {
+  double d = start;
+  for (int i = 0; i < 100; ++i) {
+    const double logE = logD - a * d;
+    const double L = b * d - K;
+    const double E = std::exp(logE);  // +∞ where it dwarfs every other term
+    double change;
+    bool close = true;
+    if (L > 0 && E > 4 * L) {
+      change = (logE - std::log(L)) / (a + b / L);
+      close = false;
+    } else {
+      change = (E - L) / (a * E + b);
+    }
+    if (!std::isfinite(change)) return std::nullopt;
+    d += change;
+    if (!close) continue;
+    if (std::fabs(change) < kPredictionPrecision) break;
+    // Newton's error after a step is at most h''/(2·|h'|)·change² ≤ (a/2)·change² while
+    // E changes little over the step, so the next iteration would only confirm this one.
+    if (a * std::fabs(change) < 0.01 && 0.6 * a * change * change < kPredictionPrecision) break;
+  }
+  return d;
+}
+
 // The trial current [A] at which the continuous model puts the end of the search, seen from
 // a probe: where the residual r = f − I reaches the band's far bound (+1e-7 A upward, −1e-7 A
 // downward). After a change ΔI of the trial current the diode's current is
 // E(ΔI) = D·exp(−a·ΔI), D its value at the probe and a = Rs·q/(n·k·T), and the rest of the
 // residual moves linearly, so the end lies where
 //   h(ΔI) = E(ΔI) − L(ΔI) = 0,   L(ΔI) = (1 + Rs/Rsh)·ΔI − K,
-// K being the residual without the diode. h falls and is convex, so Newton's method from
-// ΔI = 0 closes in on the root from one side. Where E dwarfs L, Newton on h would creep by
-// 1/a per iteration; there the iteration works on ln E − ln L instead, which is as convex
-// but almost straight.
+// K being the residual without the diode.
 std::optional<double> FastSearch::Crossing(const Probe& p) const {
   const CellParameters& cp = model_.Parameters();
   const ModelConstants& c = model_.Constants();
@@ -207,34 +260,54 @@ std::optional<double> FastSearch::Crossing(const Probe& p) const {
 
   X dI = (K + D) / b;  // the answer when the diode's current cannot change
   if (D > 0 && a > 0) {
-    // The iteration itself runs in double: it has to place the end within a thousandth of a
-    // step, some 1e-11 A, while |ΔI| stays below 2^31 steps, some 21 A.
-    const double logD = static_cast<double>(std::log(D));
-    const auto ad = static_cast<double>(a);
-    const auto bd = static_cast<double>(b);
-    const auto Kd = static_cast<double>(K);
-    double d = 0;
-    for (int i = 0; i < 100; ++i) {
-      const double logE = logD - ad * d;
-      const double L = bd * d - Kd;
-      const double E = std::exp(logE);  // +∞ where it dwarfs every other term
-      double change;
-      bool close = true;
-      if (L > 0 && E > 4 * L) {
-        change = (logE - std::log(L)) / (ad + bd / L);
-        close = false;
-      } else {
-        change = (E - L) / (ad * E + bd);
-      }
-      if (!std::isfinite(change)) return std::nullopt;
-      d += change;
-      if (close && std::fabs(change) < kPredictionPrecision) break;
-    }
-    dI = Widen(d);
+    const std::optional<double> d =
+        ConvergedChange(static_cast<double>(std::log(D)), static_cast<double>(a),
+                        static_cast<double>(b), static_cast<double>(K), 0);
+    if (!d) return std::nullopt;
+    dI = Widen(*d);
   }
   const double crossing = static_cast<double>(Widen(p.trial) + dI);
   if (!std::isfinite(crossing)) return std::nullopt;
   return crossing;
+}
+
+// The same end [A] seen from the search's start without evaluating the model there: the
+// diode's current at the start is Io·exp(x₀), x₀ = (V − I₀·Rs)·q/(n·k·T), so that
+// ln D = ln Io + x₀ costs no exponential, and Newton's method starts from the previous
+// search's rise, which changes little from one voltage to the next. Everything is in double,
+// as only the step it names matters. Empty unless step 0 can be vouched for: x₀ below the
+// exponential's overflow limit, the diode's and the shunt's currents far below DBL_MAX. As
+// x₀ falls with every step, no step then overflows, and the model current is finite at
+// step 0 and so at every step where its argument holds.
+std::optional<double> FastSearch::PredictedEnd(double rise) const {
+  const CellParameters& cp = model_.Parameters();
+  const ModelConstants& c = model_.Constants();
+  const double invVt = ((c.q / c.n) / c.k) / c.T;  // [1/V]
+  const double u0 = V_ - start_ * cp.Rs;
+  const double x0 = u0 * invVt;
+  const double Io = model_.Io();
+  const double logD = std::log(Io) + x0;  // −∞ without a diode
+  const double shunt = u0 / cp.Rsh;
+  const double photo = cp.Jph * cp.S;
+  // Margins far beyond the rounding of these double estimates.
+  if (!(x0 < kExpOverflowLimit - 1) || !(logD < 690) || !(std::fabs(shunt) < 1e300) ||
+      !(std::fabs(photo) < 1e300)) {
+    return std::nullopt;
+  }
+  const double K = shunt - photo - Io - start_ - kTolerance;
+  const double a = invVt * cp.Rs;  // [1/A]
+  const double b = 1 + cp.Rs / cp.Rsh;
+  double dI = 0;
+  if (Io > 0 && a > 0) {
+    const std::optional<double> d = ConvergedChange(logD, a, b, K, rise);
+    if (!d) return std::nullopt;
+    dI = *d;
+  } else {
+    dI = (K + std::exp(logD)) / b;
+  }
+  const double end = start_ + dI;
+  if (!std::isfinite(end)) return std::nullopt;
+  return end;
 }
 
 // Shows what the stepping search would have shown on its way to `last` and ends as it would
@@ -268,7 +341,7 @@ bool AllFinite(const CellModel& model, double V, double trial) {
 
 SearchResult FastOperatingPointSearch(const CellModel& model, double V, double trial,
                                       SearchDirection direction, unsigned long long maxSteps,
-                                      std::uint64_t* evaluationsMade) {
+                                      std::uint64_t* evaluationsMade, SearchMemory* memory) {
   std::uint64_t ignored = 0;
   std::uint64_t& made = evaluationsMade != nullptr ? *evaluationsMade : ignored;
   if (!AllFinite(model, V, trial)) {
@@ -282,8 +355,9 @@ SearchResult FastOperatingPointSearch(const CellModel& model, double V, double t
   }
   FastSearch search(model, V, trial, direction, maxSteps);
   try {
-    const SearchResult r = search.Run();
+    const SearchResult r = search.Run(memory != nullptr ? memory->rise : 0);
     made += r.evaluations;
+    if (memory != nullptr) memory->rise = direction == SearchDirection::Up ? r.trial - trial : 0;
     return r;
   } catch (...) {
     made += search.Evaluations();

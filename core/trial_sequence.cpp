@@ -73,10 +73,11 @@ bool StepSettles(double I, bool up) {
 }
 
 // The least j in (lo, hi] with pred(j), where pred is false at lo, true at hi and changes
-// once in between. `guess`, an estimate of the answer, saves the bisection when it is close.
+// once in between. `guess`, an estimate of the answer, saves the bisection when it is close;
+// it only steers the probes, so it may be formed in double.
 template <class Pred>
-std::uint64_t FirstTrue(std::uint64_t lo, std::uint64_t hi, X guess, Pred pred) {
-  if (guess > X(lo) && guess < X(hi)) {
+std::uint64_t FirstTrue(std::uint64_t lo, std::uint64_t hi, double guess, Pred pred) {
+  if (guess > static_cast<double>(lo) && guess < static_cast<double>(hi)) {
     const auto g = static_cast<std::uint64_t>(guess);
     if (g > lo) {
       if (pred(g)) {
@@ -115,20 +116,26 @@ bool TakeBulk(TrialWalk& walk, std::uint64_t steps, SearchDirection direction, d
   const std::uint64_t room = growing ? (kTop - p.m) / q : (p.m - kHidden) / q;
   const auto member = [&](std::uint64_t j) { return growing ? p.m + j * q : p.m - j * q; };
   const auto value = [&](std::uint64_t j) { return Join(p.sign, p.biased, member(j)); };
+  const auto interior = [&](std::uint64_t j) { return Interior(p.biased, member(j), growing); };
 
-  // Members 0 … inside − 1 step without leaving the binade.
-  const X stepSize = std::fabs(Widen(next) - Widen(I));
-  const X edge = growing ? Widen(Join(0, p.biased, kTop)) - 2 * Widen(kCurrentStep)
-                         : Widen(Join(0, p.biased, kHidden)) + 2 * Widen(kCurrentStep);
-  const std::uint64_t inside = FirstTrue(
-      0, room + 1, std::fabs(edge - std::fabs(Widen(I))) / stepSize + 1,
-      [&](std::uint64_t j) { return j > room || !Interior(p.biased, member(j), growing); });
-  std::uint64_t n = std::min(inside, steps - walk.steps);
-
+  // The walk's own end first: the member that reaches `reach`, or the last step asked for.
+  // Members up to `room` still lie in the binade, so their values can be formed.
+  std::uint64_t n = std::min(room, steps - walk.steps);
   const auto reached = [&](std::uint64_t j) { return up ? value(j) >= reach : value(j) <= reach; };
-  if (reached(n))
-    n = FirstTrue(0, n, std::ceil((Widen(reach) - Widen(I)) / (Widen(next) - Widen(I))), reached);
+  if (reached(n)) n = FirstTrue(0, n, std::ceil((reach - I) / (next - I)), reached);
 
+  // Interior falls once along the members, so when member n − 1 still steps inside the
+  // binade, every member before it does as well; otherwise the walk stops at the first one
+  // whose step would leave.
+  if (!interior(n - 1)) {
+    const double stepSize = std::fabs(next - I);
+    const double edge = growing ? Join(0, p.biased, kTop) - 2 * kCurrentStep
+                                : Join(0, p.biased, kHidden) + 2 * kCurrentStep;
+    n = FirstTrue(0, n - 1, std::fabs(edge - std::fabs(I)) / stepSize + 1,
+                  [&](std::uint64_t j) { return !interior(j); });
+  }
+
+  walk.before = value(n - 1);
   walk.trial = value(n);
   walk.steps += n;
   return true;
@@ -144,7 +151,7 @@ double NextTrial(double trial, SearchDirection direction) {
 TrialWalk WalkTrials(double trial, std::uint64_t steps, SearchDirection direction, double reach) {
   const bool up = direction == SearchDirection::Up;
   const auto reached = [&](double I) { return up ? I >= reach : I <= reach; };
-  TrialWalk walk{trial, 0, false};
+  TrialWalk walk{trial, trial, 0, false};
   bool settled = false;  // the step into walk.trial stayed inside one binade
   while (!walk.stalled && walk.steps < steps && !reached(walk.trial)) {
     if (settled && TakeBulk(walk, steps, direction, reach)) continue;
@@ -154,6 +161,7 @@ TrialWalk WalkTrials(double trial, std::uint64_t steps, SearchDirection directio
       break;
     }
     settled = StepSettles(walk.trial, up);
+    walk.before = walk.trial;
     walk.trial = next;
     ++walk.steps;
   }

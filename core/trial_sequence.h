@@ -18,6 +18,7 @@ double NextTrial(double trial, SearchDirection direction);
 /// Where a walk along the trial currents ended.
 struct TrialWalk {
   double trial = 0;         ///< the member reached [A]
+  double before = 0;        ///< the member before it [A]; the start when no step was taken
   std::uint64_t steps = 0;  ///< its index, counting the start as 0
   bool stalled = false;     ///< the next step would leave `trial` unchanged
 };

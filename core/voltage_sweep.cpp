@@ -10,11 +10,12 @@ void VoltageSweep::Run(const CellModel& model, SweepSink& sink, const SweepRange
   V_ = range.start;
   trial_ = kStartCurrent;
   evaluations_ = 0;
+  SearchMemory memory;
 
   const auto search = [&](SearchDirection direction) {
     SearchResult r;
     if (method_ == SearchMethod::Fast) {
-      r = FastOperatingPointSearch(model, V_, trial_, direction, maxSteps_, &evaluations_);
+      r = FastOperatingPointSearch(model, V_, trial_, direction, maxSteps_, &evaluations_, &memory);
     } else {
       r = OperatingPointSearch(model, V_, trial_, direction, maxSteps_);
       evaluations_ += r.evaluations;

@@ -42,8 +42,13 @@ void ExpectWalksMatch(double start, SearchDirection direction, std::size_t lengt
     ASSERT_EQ(walk.steps, k) << Describe(start, direction) << " k=" << k;
     ASSERT_FALSE(walk.stalled) << Describe(start, direction) << " k=" << k;
     ASSERT_EQ(Bits(walk.trial), Bits(members[k])) << Describe(start, direction) << " k=" << k;
+    // The member before is what a search confirms its end with.
+    ASSERT_EQ(Bits(walk.before), Bits(members[k == 0 ? 0 : k - 1]))
+        << Describe(start, direction) << " k=" << k;
     const TrialWalk reaching = WalkTrials(start, length, direction, members[k]);
     ASSERT_EQ(reaching.steps, k) << Describe(start, direction) << " reach k=" << k;
+    ASSERT_EQ(Bits(reaching.before), Bits(members[k == 0 ? 0 : k - 1]))
+        << Describe(start, direction) << " reach k=" << k;
   }
 }
 
@@ -117,7 +122,9 @@ TEST(FastSearchTrials, LongWalksLandOnTheSteppedMember) {
     SCOPED_TRACE(c.reason);
     const std::vector<double> members = Stepped(c.start, c.direction, c.length);
     for (std::size_t k = 0; k <= c.length; k += 9973) {
-      ASSERT_EQ(Bits(WalkTrials(c.start, k, c.direction).trial), Bits(members[k])) << k;
+      const TrialWalk walk = WalkTrials(c.start, k, c.direction);
+      ASSERT_EQ(Bits(walk.trial), Bits(members[k])) << k;
+      ASSERT_EQ(Bits(walk.before), Bits(members[k == 0 ? 0 : k - 1])) << k;
     }
     EXPECT_EQ(Bits(WalkTrials(c.start, c.length, c.direction).trial), Bits(members.back()));
   }
