@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/model_constants.h"
+#include "core/solver.h"
 #include "core/sweep_range.h"
 
 namespace solar {
@@ -12,11 +13,13 @@ namespace solar {
 /// window's memo and chart would no longer respond.
 inline constexpr std::uint64_t kMaxSweepPoints = 1'000'000;
 
-/// What a run takes besides the five cell parameters: the model's constants and the sweep's
-/// voltage grid. The defaults give every listing byte and figure the program has always given.
+/// What a run takes besides the five cell parameters: the model's constants, the sweep's
+/// voltage grid and the solver. The defaults give every listing byte and figure the program
+/// has always given.
 struct RunSettings {
   ModelConstants constants;
   SweepRange sweep;
+  Solver solver = Solver::Stepping;
 
   bool IsDefault() const { return *this == RunSettings{}; }
   friend bool operator==(const RunSettings&, const RunSettings&) = default;

@@ -35,6 +35,7 @@ std::string SettingsNotice(const RunSettings& settings) {
     parts.push_back("掃引 " + FormatReal(s.start) + " V〜" + FormatReal(s.end) + " V 刻み " +
                     FormatReal(s.step) + " V");
   }
+  if (settings.solver == Solver::Exact) parts.emplace_back("解法 厳密解");
 
   std::string notice;
   for (const std::string& part : parts) {
