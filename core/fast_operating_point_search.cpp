@@ -65,6 +65,14 @@ struct Probe {
   bool stepsOn = false;  ///< the stepping search takes another step from here
 };
 
+// Whether the step before `at`, whose trial current is `before` [A], steps on, as far as
+// `at` alone tells. The model current never falls as the trial current falls, and that step
+// is short of every fault that `at` is short of, so its model current is at least `at`'s:
+// when that already lies above the step's band, so does its own.
+bool StepsOnBefore(const Probe& at, double before) {
+  return at.e.fault == Fault::None && Widen(at.e.current) > Widen(before) + Widen(kTolerance);
+}
+
 class FastSearch {
  public:
   FastSearch(const CellModel& model, double V, double trial, SearchDirection direction,
@@ -76,11 +84,11 @@ class FastSearch {
         up_(direction == SearchDirection::Up),
         maxSteps_(maxSteps) {}
 
-  SearchResult Run(double rise);
+  SearchResult Run(SearchMemory& memory);
   std::uint64_t Evaluations() const { return evaluations_; }
 
  private:
-  std::optional<double> PredictedEnd(double rise) const;
+  std::optional<double> PredictedEnd(SearchMemory& memory) const;
   Probe At(std::uint64_t k, double trial);
   template <class Ends, class Guess>
   Probe FirstEnding(Probe lo, std::optional<Probe> end, Ends ends, Guess guess);
@@ -97,9 +105,8 @@ class FastSearch {
   std::optional<Probe> firstEnd_;  ///< the earliest probe so far from which the search stops
 };
 
-// `rise` [A] is how far the previous search of the sweep moved its trial current; it only
-// steers the prediction.
-SearchResult FastSearch::Run(double rise) {
+// `memory` only steers the prediction.
+SearchResult FastSearch::Run(SearchMemory& memory) {
   std::optional<Probe> from;
   if (up_) {
     // The end as the continuous model places it, confirmed by the two steps that decide it:
@@ -107,12 +114,12 @@ SearchResult FastSearch::Run(double rise) {
     // here" is false up to one step and true from it on (above), nothing else is needed.
     // PredictedEnd vouches that step 0 neither overflows nor faults, so no step does and
     // the stepping search owes no report on its way.
-    if (const std::optional<double> end = PredictedEnd(rise)) {
+    if (const std::optional<double> end = PredictedEnd(memory)) {
       const TrialWalk walk = WalkTrials(start_, maxSteps_, direction_, *end);
       const Probe at = At(walk.steps, walk.trial);
       if (at.stepsOn) {
         from = at;  // the end lies further on; every step before `at` steps on as well
-      } else if (walk.steps == 0) {
+      } else if (walk.steps == 0 || StepsOnBefore(at, walk.before)) {
         return Finish(at, 0);
       } else if (const Probe before = At(walk.steps - 1, walk.before); before.stepsOn) {
         return Finish(at, 0);
@@ -279,27 +286,35 @@ std::optional<double> FastSearch::Crossing(const Probe& p) const {
 // exponential's overflow limit, the diode's and the shunt's currents far below DBL_MAX. As
 // x₀ falls with every step, no step then overflows, and the model current is finite at
 // step 0 and so at every step where its argument holds.
-std::optional<double> FastSearch::PredictedEnd(double rise) const {
-  const CellParameters& cp = model_.Parameters();
-  const ModelConstants& c = model_.Constants();
-  const double invVt = ((c.q / c.n) / c.k) / c.T;  // [1/V]
-  const double u0 = V_ - start_ * cp.Rs;
-  const double x0 = u0 * invVt;
+std::optional<double> FastSearch::PredictedEnd(SearchMemory& memory) const {
+  SearchMemory::ModelTerms& t = memory.terms;
+  if (t.model != &model_) {
+    const CellParameters& cp = model_.Parameters();
+    const ModelConstants& c = model_.Constants();
+    t.model = &model_;
+    t.invVt = ((c.q / c.n) / c.k) / c.T;
+    t.Gsh = 1 / cp.Rsh;
+    t.a = t.invVt * cp.Rs;
+    t.b = 1 + cp.Rs / cp.Rsh;
+    t.photo = cp.Jph * cp.S;
+    t.logIo = std::log(model_.Io());
+  }
   const double Io = model_.Io();
-  const double logD = std::log(Io) + x0;  // −∞ without a diode
-  const double shunt = u0 / cp.Rsh;
-  const double photo = cp.Jph * cp.S;
+  const double u0 = V_ - start_ * model_.Parameters().Rs;
+  const double x0 = u0 * t.invVt;
+  const double logD = t.logIo + x0;
+  const double shunt = u0 * t.Gsh;
   // Margins far beyond the rounding of these double estimates.
   if (!(x0 < kExpOverflowLimit - 1) || !(logD < 690) || !(std::fabs(shunt) < 1e300) ||
-      !(std::fabs(photo) < 1e300)) {
+      !(std::fabs(t.photo) < 1e300)) {
     return std::nullopt;
   }
-  const double K = shunt - photo - Io - start_ - kTolerance;
-  const double a = invVt * cp.Rs;  // [1/A]
-  const double b = 1 + cp.Rs / cp.Rsh;
+  const double K = shunt - t.photo - Io - start_ - kTolerance;
+  const double a = t.a;
+  const double b = t.b;
   double dI = 0;
   if (Io > 0 && a > 0) {
-    const std::optional<double> d = ConvergedChange(logD, a, b, K, rise);
+    const std::optional<double> d = ConvergedChange(logD, a, b, K, memory.rise);
     if (!d) return std::nullopt;
     dI = *d;
   } else {
@@ -354,10 +369,12 @@ SearchResult FastOperatingPointSearch(const CellModel& model, double V, double t
     return EnclosingOperatingPointSearch(model, V, trial, direction, maxSteps, &made);
   }
   FastSearch search(model, V, trial, direction, maxSteps);
+  SearchMemory alone;
+  SearchMemory& remembered = memory != nullptr ? *memory : alone;
   try {
-    const SearchResult r = search.Run(memory != nullptr ? memory->rise : 0);
+    const SearchResult r = search.Run(remembered);
     made += r.evaluations;
-    if (memory != nullptr) memory->rise = direction == SearchDirection::Up ? r.trial - trial : 0;
+    remembered.rise = direction == SearchDirection::Up ? r.trial - trial : 0;
     return r;
   } catch (...) {
     made += search.Evaluations();

@@ -7,10 +7,21 @@
 
 namespace solar {
 
-/// What one search of a sweep tells the next, to steer where it looks first: how far it
-/// moved the trial current [A]. It never changes what a search returns.
+/// What the searches of one sweep carry from one to the next, to steer where each looks
+/// first. It never changes what a search returns. One per sweep of one model.
 struct SearchMemory {
-  double rise = 0;
+  double rise = 0;  ///< how far the last search moved its trial current [A]
+
+  /// The model's terms as the predictions use them, in double, formed by the first search.
+  struct ModelTerms {
+    const CellModel* model = nullptr;
+    double invVt = 0;  ///< q/(n·k·T) [1/V]
+    double Gsh = 0;    ///< 1/Rsh [S]
+    double a = 0;      ///< Rs·q/(n·k·T) [1/A]
+    double b = 0;      ///< 1 + Rs/Rsh
+    double photo = 0;  ///< Jph·S [A]
+    double logIo = 0;  ///< ln Io, −∞ without a diode
+  } terms;
 };
 
 /// Returns exactly what OperatingPointSearch returns (trial, current, errors and math-error

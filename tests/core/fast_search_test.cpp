@@ -523,6 +523,33 @@ TEST(FastSearch, CostsLittleAndNoMoreForALargeCell) {
   EXPECT_LE(large.evaluations, 2 * small.evaluations);
 }
 
+TEST(FastSearch, APhysicalCellsSearchEvaluatesAtMostTheTwoStepsThatDecideIt) {
+  // Each upward search names its end from its start and evaluates that step, and the one
+  // before it only when the end's own current cannot vouch for it. A prediction that went
+  // wrong would fall back to bisection and show here as more evaluations, not as other
+  // points (the other tests hold the points).
+  struct Cell {
+    CellParameters parameters;
+    const char* reason;
+  };
+  const Cell cells[] = {
+      {kInitialParameters, "the initial cell"},
+      {{243, 1e-12, 0.04, 0.005, 100}, "a 10 A wafer"},
+      {{0.5, 1e-12, 0.01, 50, 50000}, "a large Rs: many steps per millivolt near Voc"},
+      {{0.5, 1e-12, 0.01, 0, 50000}, "no series resistance"},
+      {{1, 1e-9, 2e-6, 10, 1e7}, "microampere currents"},
+      {{0.5, 0, 0.01, 10, 50000}, "no diode"},
+  };
+  for (const Cell& c : cells) {
+    SCOPED_TRACE(c.reason);
+    Recorder recorder;
+    const SweepResult r = Sweep(SearchMethod::Fast, c.parameters, recorder);
+    ASSERT_TRUE(r.complete);
+    // The starting search, which steps down from 0 A, is allowed a few dozen more.
+    EXPECT_LE(r.evaluations, 2u * 1200 + 64) << r.evaluations;
+  }
+}
+
 TEST(FastSearch, TheExponentialNeverFallsAsItsArgumentRises) {
   // The fast search's one assumption about the floating-point evaluation. It is thinnest
   // where consecutive doubles change exp by about one unit in its last place: near 0, where
