@@ -18,6 +18,7 @@
 
 #include "batch/batch_options.h"
 #include "batch/checked_output.h"
+#include "batch/compare_command.h"
 #include "batch/descriptor_input.h"
 #include "batch/fit_command.h"
 #include "batch/interrupt_request.h"
@@ -281,7 +282,9 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
   return outcome.failed > 0 ? kBatchRunError : kBatchSuccess;
 }
 
-int RunCommandLine(int argc, const char* const* argv, const BatchStreams& streams) {
+/// `writeFailure` is set to the status that a failed write to standard output gives.
+int RunCommandLine(int argc, const char* const* argv, const BatchStreams& streams,
+                   int& writeFailure) {
   BatchOptions options;
   try {
     options = ParseBatchOptions(argc, argv);
@@ -298,6 +301,15 @@ int RunCommandLine(int argc, const char* const* argv, const BatchStreams& stream
     streams.out << options.helpText;
     streams.out.flush();
     return kBatchSuccess;
+  }
+  if (options.compare) {
+    // As cmp and diff: 1 says the files differ, so trouble of any kind is 2.
+    writeFailure = kCompareTrouble;
+    try {
+      return RunCompareCommand(options, streams);
+    } catch (const UsageError& e) {
+      return ReportUsageError(streams.err, e.what());
+    }
   }
   if (options.fit) {
     // The curves are read before the listing is saved; saved over one, it would be lost.
@@ -321,16 +333,18 @@ int RunCommandLine(int argc, const char* const* argv, const BatchStreams& stream
 
 int RunBatchCommand(int argc, const char* const* argv, const BatchStreams& streams) {
   CheckedOutput out(streams.out);
+  int writeFailure = kBatchRunError;
   const int status =
       RunCommandLine(argc, argv,
                      BatchStreams{streams.in, out, streams.err, streams.errIsTerminal,
-                                  streams.outIsTerminal, streams.catchInterrupt});
+                                  streams.outIsTerminal, streams.catchInterrupt},
+                     writeFailure);
   out.flush();
   if (!out.Failed()) return status;
   // The reader has gone: what it did not read does not matter to it, nor a word about it.
   if (out.Error() == EPIPE) return kBatchBrokenPipe;
   streams.err << kCommandName << ": " << out.Problem() << '\n';
-  return kBatchRunError;
+  return writeFailure;
 }
 
 int RunBatchCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {

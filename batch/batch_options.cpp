@@ -21,7 +21,8 @@ constexpr const char* kUsage =
     "Usage: solar-iv-measure [OPTIONS] S Jo Jph Rs Rsh\n"
     "  or:  solar-iv-measure [OPTIONS] --vary NAME=FROM:TO:COUNT[:log]... S Jo Jph Rs Rsh\n"
     "  or:  solar-iv-measure [OPTIONS] --table FILE\n"
-    "  or:  solar-iv-measure [OPTIONS] --fit FILE...\n";
+    "  or:  solar-iv-measure [OPTIONS] --fit FILE...\n"
+    "  or:  solar-iv-measure [--format text|json] [--quiet] --compare OLD NEW\n";
 
 constexpr const char* kDescription =
     "Performs measurement runs of the solar cell simulation: one run from five parameter\n"
@@ -82,6 +83,15 @@ constexpr const char* kFooter =
     "(default 1 cm², so that Jph and Jo are currents). --listing FILE receives the fitted\n"
     "cells' runs one after another; without it no listing is written.\n"
     "\n"
+    "--compare reads two listing files, OLD and NEW (- for standard input), and reports\n"
+    "how they differ: whether they are identical byte for byte, the first differing line\n"
+    "(its number in each file, the header being line 1) with both texts, the differing\n"
+    "lines of each run, the largest absolute and relative differences in V and I and\n"
+    "where they are, whether only the last printed digit differs, and each file's form\n"
+    "where it is not the listing's (line ends, header, trailing blanks). Runs are paired\n"
+    "in order and lines by their voltage, so that a missing line or run is reported as\n"
+    "one. --format json writes one object; --quiet only the exit status.\n"
+    "\n"
     "Only the exact option names are options: any other argument is a parameter text, so\n"
     "\"-0.2\" needs no \"--\". After \"--\" every argument is a parameter text. An option's\n"
     "value is the next argument or follows \"=\" (--listing=FILE); it may not be empty, a\n"
@@ -92,7 +102,8 @@ constexpr const char* kFooter =
     "message goes to standard error, or into the study's row), a file cannot be fitted\n"
     "(its error goes into its record) or a file cannot be written,\n"
     "2 for a wrong command line or table header, 130 when a study is stopped with Ctrl+C\n"
-    "(the rows written until then are complete).";
+    "(the rows written until then are complete). --compare: 0 when the files are identical,\n"
+    "1 when they differ, 2 when one cannot be read or is not a listing (its line named).";
 
 // Far beyond any machine's threads; a typo such as 10000000 should not start that many.
 constexpr long long kMostJobs = 1024;
@@ -251,7 +262,7 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
       ->type_name("DIR");
   app.add_option("-j,--jobs", jobs, "sets measured at a time (default: hardware threads)")
       ->type_name("N");
-  app.add_flag("-q,--quiet", options.quiet, "no progress line");
+  app.add_flag("-q,--quiet", options.quiet, "no progress line; --compare: the status alone");
   std::string n, T, Pin, sweep;
   bool si = false;
   app.add_option("--n", n, "ideality factor, > 0 (default 1.5)")->type_name("N");
@@ -262,6 +273,7 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
       ->type_name("FROM:TO:STEP");
   app.add_flag("--si-constants", si, "exact SI k 1.380649E-23 J/K and q 1.602176634E-19 C");
   app.add_flag("--fit", options.fit, "fit measured curves: the texts are their FILEs");
+  app.add_flag("--compare", options.compare, "compare two listing files, OLD and NEW");
   std::string area, run, sign;
   std::optional<std::string> voltageColumn, currentColumn;
   bool milliamperes = false;
@@ -329,6 +341,25 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     options.jobs = static_cast<unsigned>(count);
   }
 
+  if (options.compare) {
+    // Only the report's own options go with it; any other is a mistake, not ignored.
+    for (const CLI::Option* option : app.get_options()) {
+      const bool allowed = option->check_name("--compare") || option->check_name("--format") ||
+                           option->check_name("--quiet");
+      if (option->count() > 0 && !allowed) {
+        throw UsageError(option->get_name() + " is not for --compare");
+      }
+    }
+    if (options.format == RecordFormat::Csv) throw UsageError("--compare writes text or json");
+    if (options.texts.size() != 2) {
+      throw UsageError("--compare needs two files, OLD and NEW, got " +
+                       std::to_string(options.texts.size()));
+    }
+    if (options.texts[0] == "-" && options.texts[1] == "-") {
+      throw UsageError("--compare reads standard input ('-') once");
+    }
+    return options;
+  }
   for (const char* name :
        {"--S", "--run", "--voltage-column", "--current-column", "--mA", "--sign"}) {
     if (!options.fit && app.count(name) > 0) throw UsageError(std::string(name) + " is for --fit");

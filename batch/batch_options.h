@@ -39,6 +39,9 @@ struct BatchOptions {
   /// --run, --voltage-column, --current-column, --mA and --sign, for the readers.
   CurveReadOptions curve;
 
+  /// --compare: the texts are the OLD and NEW listing files ("-" for standard input).
+  bool compare = false;
+
   bool IsStudy() const { return table.has_value() || !vary.empty(); }
 };
 

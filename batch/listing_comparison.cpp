@@ -1,0 +1,319 @@
+#include "batch/listing_comparison.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "batch/listing_line_reader.h"
+#include "measure/measurement_listing.h"
+
+namespace solar {
+namespace {
+
+/// Two voltages closer than this are the same point of the sweep [relative, at least 1 V]:
+/// far above the rounding that summing the steps leaves in the 15th digit, far below any
+/// step of a sweep of at most 1,000,000 points over a range that is not itself tiny.
+constexpr double kSameVoltage = 1e-9;
+/// FormatReal's significant digits.
+constexpr int kPrintedDigits = 15;
+/// Below one unit of the 14th digit; the differences of two 15-digit texts of one exponent
+/// are whole units, so the half unit leaves room for the rounding of the subtraction.
+constexpr double kLastDigitUnits = 9.5;
+
+/// The next two lines of a file, so that a line that one file lacks can be told from a line
+/// that differs.
+class LookAhead {
+ public:
+  explicit LookAhead(ListingLineReader& reader) : reader_(reader) {}
+
+  /// The k-th line from here (k is 0 or 1), or nullptr after the end.
+  const ListingLine* Peek(std::size_t k) {
+    while (count_ <= k && !ended_) {
+      if (reader_.Next(slots_[(head_ + count_) % slots_.size()])) {
+        ++count_;
+      } else {
+        ended_ = true;
+      }
+    }
+    return k < count_ ? &slots_[(head_ + k) % slots_.size()] : nullptr;
+  }
+
+  void Pop() {
+    head_ = (head_ + 1) % slots_.size();
+    --count_;
+  }
+
+  std::size_t Consumed() const { return reader_.Lines() - count_; }
+  ListingLineReader& Reader() { return reader_; }
+
+ private:
+  ListingLineReader& reader_;
+  std::array<ListingLine, 2> slots_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+  bool ended_ = false;
+};
+
+bool IsPoint(const ListingLine& line) {
+  return line.kind == ListingLine::Kind::Point;
+}
+
+bool SameVoltage(const ListingLine& a, const ListingLine& b) {
+  if (a.VText() == b.VText()) return true;
+  const double larger = std::max({1.0, std::fabs(a.V), std::fabs(b.V)});
+  return std::fabs(a.V - b.V) <= kSameVoltage * larger;
+}
+
+/// Whether the two lines stand for the same line of the listing: points of the same run at
+/// the same voltage, or two lines of other text at the same place.
+bool Partners(const ListingLine& a, const ListingLine& b) {
+  if (IsPoint(a) != IsPoint(b)) return false;
+  return !IsPoint(a) || (a.run == b.run && SameVoltage(a, b));
+}
+
+class Comparer {
+ public:
+  Comparer(ListingLineReader& oldFile, ListingLineReader& newFile) : old_(oldFile), new_(newFile) {}
+
+  ListingComparison Compare() {
+    c_.identical = true;
+    CompareHeaders();
+    for (;;) {
+      const ListingLine* a = old_.Peek(0);
+      const ListingLine* b = new_.Peek(0);
+      if (a == nullptr && b == nullptr) break;
+      if (a != nullptr && b != nullptr) {
+        if (Partners(*a, *b)) {
+          Pair(*a, *b);
+          continue;
+        }
+        // One line changed in place (its voltage too, or a point turned into text): the
+        // lines after it are partners again.
+        const bool replaceable = !IsPoint(*a) || !IsPoint(*b) || a->run == b->run;
+        const ListingLine* a1 = old_.Peek(1);
+        const ListingLine* b1 = new_.Peek(1);
+        if (replaceable && a1 != nullptr && b1 != nullptr && Partners(*a1, *b1)) {
+          Pair(*a, *b);
+          continue;
+        }
+        if (OldComesFirst(*a, *b)) {
+          Missing(*a);
+        } else {
+          Extra(*b);
+        }
+      } else if (a != nullptr) {
+        Missing(*a);
+      } else {
+        Extra(*b);
+      }
+    }
+    c_.identical = c_.identical && old_.Reader().ByteOrderMark() == new_.Reader().ByteOrderMark();
+    FlushRuns(kEnd);
+    Finish(old_.Reader(), c_.oldForm);
+    Finish(new_.Reader(), c_.newForm);
+    return std::move(c_);
+  }
+
+ private:
+  /// Which of two lines that are not partners the listing has first: the text that is no
+  /// point (it stands alone), otherwise the earlier run, then the lower voltage.
+  static bool OldComesFirst(const ListingLine& a, const ListingLine& b) {
+    if (!IsPoint(a)) return true;
+    if (!IsPoint(b)) return false;
+    if (a.run != b.run) return a.run < b.run;
+    return a.V < b.V;
+  }
+
+  void CompareHeaders() {
+    const ListingLine* a = old_.Peek(0);
+    const ListingLine* b = new_.Peek(0);
+    const bool oldHeader = a != nullptr && a->kind == ListingLine::Kind::Header;
+    const bool newHeader = b != nullptr && b->kind == ListingLine::Kind::Header;
+    if (!oldHeader) c_.oldForm.header = ListingForm::Header::Missing;
+    if (!newHeader) c_.newForm.header = ListingForm::Header::Missing;
+    if (oldHeader && newHeader) {
+      TakeHeader(*a, c_.oldForm);
+      TakeHeader(*b, c_.newForm);
+      if (a->Content() != b->Content()) {
+        c_.headerDiffers = true;
+        NoteFirst({1, 1, 0}, a->bytes, b->bytes);
+      }
+      Consume(*a, *b);
+    } else if (oldHeader || newHeader) {
+      // One file lost its header: the other's header has no partner; the points do.
+      const ListingLine& h = oldHeader ? *a : *b;
+      TakeHeader(h, oldHeader ? c_.oldForm : c_.newForm);
+      if (oldHeader) {
+        NoteFirst({1, 0, 0}, h.bytes, std::nullopt);
+      } else {
+        NoteFirst({0, 1, 0}, std::nullopt, h.bytes);
+      }
+      c_.headerDiffers = true;
+      Form(h, oldHeader ? c_.oldForm : c_.newForm);
+      (oldHeader ? old_ : new_).Pop();
+    }
+  }
+
+  static void TakeHeader(const ListingLine& line, ListingForm& form) {
+    const std::string_view content = line.Content();
+    if (content == kListingHeader) {
+      form.header = ListingForm::Header::Listing;
+    } else {
+      form.header =
+          content == kListingHeaderUtf8 ? ListingForm::Header::Utf8 : ListingForm::Header::Other;
+      form.headerBytes = line.bytes;
+    }
+  }
+
+  RunDifference& Run(std::size_t run) {
+    run = std::max<std::size_t>(run, 1);
+    RunDifference& r = open_[run];
+    r.run = run;
+    return r;
+  }
+
+  /// Puts the runs below `below`, which neither file can reach again, into the result.
+  void FlushRuns(std::size_t below) {
+    while (!open_.empty() && open_.begin()->first < below) {
+      const RunDifference& r = open_.begin()->second;
+      if (r.Any()) {
+        ++c_.runsWithDifferences;
+        if (c_.runs.size() < ListingComparison::kMostListedRuns) c_.runs.push_back(r);
+      }
+      open_.erase(open_.begin());
+    }
+  }
+
+  void NoteFirst(const LinePlace& at, std::optional<std::string> oldText,
+                 std::optional<std::string> newText) {
+    c_.identical = false;
+    if (c_.first) return;
+    c_.first = FirstDifference{at, std::move(oldText), std::move(newText)};
+  }
+
+  static void Form(const ListingLine& line, ListingForm& form) {
+    if (line.end == LineEnd::Lf) form.lf.Add(line.number);
+    if (line.end == LineEnd::Cr) form.cr.Add(line.number);
+    if (line.end == LineEnd::None) form.unended = true;
+    if (line.trailingBlanks) form.trailingBlanks.Add(line.number);
+    if (line.otherSpacing) form.otherSpacing.Add(line.number);
+    if (line.kind == ListingLine::Kind::Text) form.textLines.Add(line.number);
+    if (line.kind == ListingLine::Kind::Blank) form.blankLines.Add(line.number);
+  }
+
+  /// Both lines are done with: their forms counted, both files one line on.
+  void Consume(const ListingLine& a, const ListingLine& b) {
+    if (a.bytes != b.bytes || a.end != b.end) c_.identical = false;
+    Form(a, c_.oldForm);
+    Form(b, c_.newForm);
+    old_.Pop();
+    new_.Pop();
+    Advanced();
+  }
+
+  void Advanced() {
+    const ListingLine* a = old_.Peek(0);
+    const ListingLine* b = new_.Peek(0);
+    const std::size_t reached =
+        std::min(a != nullptr ? a->run : kEnd, b != nullptr ? b->run : kEnd);
+    FlushRuns(reached);
+  }
+
+  void Quantity(QuantityDifferences& q, double a, double b, const LinePlace& at, double V) {
+    ++q.differing;
+    const double difference = std::fabs(a - b);
+    const double larger = std::max(std::fabs(a), std::fabs(b));
+    if (!std::isfinite(difference)) {
+      ++q.unsized;
+      c_.lastDigitOnly = false;
+      return;
+    }
+    const auto largest = [&](LargestDifference& d, double value) {
+      if (d.found && !(value > d.value)) return;
+      d = LargestDifference{true, value, at, V};
+    };
+    largest(q.absolute, difference);
+    largest(q.relative, difference / larger);
+    const double unit = std::pow(10.0, std::floor(std::log10(larger)) - (kPrintedDigits - 1));
+    const double units = difference / unit;
+    c_.mostLastDigitUnits = std::max(c_.mostLastDigitUnits, units);
+    c_.lastDigitOnly = c_.lastDigitOnly.value_or(true) && units < kLastDigitUnits;
+  }
+
+  void Pair(const ListingLine& a, const ListingLine& b) {
+    RunDifference& r = Run(a.run);
+    if (IsPoint(a)) ++r.oldLines;
+    RunDifference& rNew = Run(b.run);
+    if (IsPoint(b)) ++rNew.newLines;
+    if (a.Content() != b.Content()) {
+      const LinePlace at{a.number, b.number, 0};
+      NoteFirst(at, a.bytes, b.bytes);
+      const bool points = IsPoint(a) && IsPoint(b);
+      const bool sameV = points && (a.VText() == b.VText() || a.V == b.V);
+      const bool sameI = points && (a.IText() == b.IText() || a.I == b.I);
+      if (sameV && sameI) {
+        ++r.written;
+        ++c_.writtenDifferently;
+      } else {
+        ++r.differing;
+        ++c_.differingLines;
+        if (points && !sameV) Quantity(c_.V, a.V, b.V, at, a.V);
+        if (points && !sameI) Quantity(c_.I, a.I, b.I, at, a.V);
+        if (!points) c_.lastDigitOnly = false;
+      }
+    }
+    Consume(a, b);
+  }
+
+  void Missing(const ListingLine& a) {
+    RunDifference& r = Run(a.run);
+    if (IsPoint(a)) ++r.oldLines;
+    ++r.missing;
+    ++c_.missingLines;
+    NoteFirst({a.number, 0, new_.Consumed()}, a.bytes, std::nullopt);
+    Form(a, c_.oldForm);
+    old_.Pop();
+    Advanced();
+  }
+
+  void Extra(const ListingLine& b) {
+    RunDifference& r = Run(b.run);
+    if (IsPoint(b)) ++r.newLines;
+    ++r.extra;
+    ++c_.extraLines;
+    NoteFirst({0, b.number, old_.Consumed()}, std::nullopt, b.bytes);
+    Form(b, c_.newForm);
+    new_.Pop();
+    Advanced();
+  }
+
+  static void Finish(const ListingLineReader& reader, ListingForm& form) {
+    form.byteOrderMark = reader.ByteOrderMark();
+    form.lines = reader.Lines();
+    form.points = reader.Points();
+    form.runs = reader.Runs();
+  }
+
+  static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+
+  LookAhead old_;
+  LookAhead new_;
+  ListingComparison c_;
+  /// The runs that a file may still add lines to, by number.
+  std::map<std::size_t, RunDifference> open_;
+};
+
+}  // namespace
+
+bool ListingForm::AsWritten() const {
+  return header == Header::Listing && !byteOrderMark && lf.count == 0 && cr.count == 0 &&
+         !unended && trailingBlanks.count == 0 && otherSpacing.count == 0 && textLines.count == 0 &&
+         blankLines.count == 0;
+}
+
+ListingComparison CompareListings(ListingLineReader& oldFile, ListingLineReader& newFile) {
+  return Comparer(oldFile, newFile).Compare();
+}
+
+}  // namespace solar
