@@ -51,7 +51,11 @@ ResultTexts MeasurementRun::Execute(const CellParameters& parameters) {
   mathErrorReports_ = 0;
   MathErrorReportScope reports;
   try {
-    sweep_.Run(model, *this, settings_.sweep);
+    if (settings_.solver == Solver::Exact) {
+      exactSweep_.Run(model, *this, settings_.sweep);
+    } else {
+      sweep_.Run(model, *this, settings_.sweep);
+    }
   } catch (const ENoOperatingPoint& e) {
     mathErrorReports_ = reports.Reports();
     // core/ names the voltage in its shortest form; the user reads it as the listing

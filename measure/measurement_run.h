@@ -8,6 +8,7 @@
 
 #include "core/cell_figures.h"
 #include "core/cell_parameters.h"
+#include "core/exact_sweep.h"
 #include "core/figure_tracking.h"
 #include "core/run_settings.h"
 #include "core/sweep_sink.h"
@@ -55,8 +56,10 @@ class MeasurementRun final : private SweepSink {
   const CellParameters& Parameters() const { return parameters_; }
   const FigureTracking& Tracking() const { return tracking_; }
   const CellFigures& Figures() const { return figures_; }
-  /// Model evaluations of the last run's sweep.
-  std::uint64_t Evaluations() const { return sweep_.Evaluations(); }
+  /// Model evaluations of the last run's sweep (residual evaluations with the exact solver).
+  std::uint64_t Evaluations() const {
+    return settings_.solver == Solver::Exact ? exactSweep_.Evaluations() : sweep_.Evaluations();
+  }
   /// Math-error reports the last run's sweep made, before they were coalesced into one.
   std::uint64_t MathErrorReports() const { return mathErrorReports_; }
 
@@ -74,6 +77,7 @@ class MeasurementRun final : private SweepSink {
   FigureTracking tracking_;
   CellFigures figures_;
   VoltageSweep sweep_;
+  ExactSweep exactSweep_;
   std::uint64_t mathErrorReports_ = 0;
 };
 

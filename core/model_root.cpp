@@ -1,0 +1,273 @@
+#include "core/model_root.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "core/extended.h"
+
+namespace solar {
+namespace {
+
+using X = Extended;
+
+constexpr double kMaxDouble = std::numeric_limits<double>::max();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Sums and products of doubles kept exactly as an unevaluated pair hi + lo (Dekker, Knuth).
+// They need every operation rounded once, which -ffp-contract=off guarantees.
+struct Pair {
+  double hi, lo;
+};
+
+Pair TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+Pair QuickTwoSum(double a, double b) {  // |a| ≥ |b|
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+Pair Split(double a) {
+  const double c = 134217729.0 * a;  // 2^27 + 1
+  const double hi = c - (c - a);
+  return {hi, a - hi};
+}
+
+Pair TwoProduct(double a, double b) {
+  const double p = a * b;
+  const Pair x = Split(a), y = Split(b);
+  return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+}
+
+Pair Times(Pair a, double b) {
+  const Pair p = TwoProduct(a.hi, b);
+  return QuickTwoSum(p.hi, p.lo + a.lo * b);
+}
+
+Pair Divided(double a, Pair b) {
+  const double q1 = a / b.hi;
+  const Pair p = Times(b, q1);
+  const Pair r = TwoSum(a, -p.hi);
+  const double q2 = (r.hi + (r.lo - p.lo)) / b.hi;
+  return QuickTwoSum(q1, q2);
+}
+
+// Split overflows from about 2^996 on; the exact junction voltage is formed below that.
+constexpr double kSplitLimit = 0x1p990;
+
+// Doubles mapped onto unsigned integers in the same order: 64 halvings of the integer
+// interval reach two neighbouring doubles.
+std::uint64_t OrderedKey(double d) {
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+double FromOrderedKey(std::uint64_t key) {
+  return std::bit_cast<double>((key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key);
+}
+
+int Sign(double x) {
+  return x > 0 ? 1 : x < 0 ? -1 : 0;
+}
+
+// Newton's steps from a start near the root (the previous point's) and from the closed
+// form: either takes two or three where the root is one; the rest is for starts far off in
+// the exponential, where each step takes about one unit of β·u.
+constexpr int kStepsFromStart = 12;
+constexpr int kStepsFromColdStart = 200;
+
+}  // namespace
+
+ModelRoot::ModelRoot(const CellModel& model)
+    : Io_(model.Io()),
+      Rs_(model.Parameters().Rs),
+      Rsh_(model.Parameters().Rsh),
+      Gsh_(1 / model.Parameters().Rsh) {
+  const CellParameters& p = model.Parameters();
+  const ModelConstants& c = model.Constants();
+  const Pair nkT = Times(TwoProduct(c.n, c.k), c.T);
+  const Pair beta = Divided(c.q, nkT);
+  betaHi_ = beta.hi;
+  betaLo_ = beta.lo;
+  beta_ = Widen(beta.hi) + Widen(beta.lo);
+  const Pair Iph = TwoProduct(p.Jph, p.S);
+  IphHi_ = Iph.hi;
+  IphLo_ = std::isfinite(Iph.lo) ? Iph.lo : 0;
+  Iph_ = Widen(p.Jph) * Widen(p.S);
+
+  signA_ = Sign(Rs_) * Sign(Io_);
+  // B = 1 + Rs/Rsh = (Rsh + Rs)/Rsh; the sign of a sum is exact where its value is not.
+  signB_ = std::isinf(Rsh_) ? 1 : Sign(Rsh_ + Rs_) * Sign(Rsh_);
+
+  const DiodeCircuit circuit{IphHi_, Io_, Rs_, Gsh_, 1 / beta.hi};
+  const bool solvable = Io_ > 0 && Rs_ > 0 && Gsh_ >= 0 && std::isfinite(circuit.Iph) &&
+                        std::isfinite(Rs_) && std::isfinite(Io_) && std::isfinite(circuit.nVt) &&
+                        circuit.nVt > 0;
+  if (solvable) closedForm_.emplace(circuit);
+}
+
+bool ModelRoot::HasOneRoot(double V) const {
+  if (Rs_ == 0) return Rsh_ != 0;  // explicit: I is the model current itself
+  if (signA_ * signB_ > 0) return true;
+  if (signA_ == 0) return signB_ != 0;  // linear in I
+  if (signB_ == 0) {
+    // F = Io·e^(β·u) + L with L = −Io + V/Rsh − Jph·S: one root where L and Io differ in sign.
+    const X L = -Widen(Io_) + Widen(V) / Widen(Rsh_) - Iph_;
+    return (L > 0 && Io_ < 0) || (L < 0 && Io_ > 0);
+  }
+  return false;
+}
+
+// The residual to the precision an ulp of the root needs. Near the open-circuit voltage
+// the diode current and Jph·S cancel to a current far smaller than either, so their
+// roundings must be far below that current's ulp: the junction voltage and β·u are formed
+// exactly as pairs of doubles (a double u alone is off by thousands of ulps of a 1e-5 A
+// current), the exponential in extended precision, and the sum grouped as (diode − Jph·S) +
+// (shunt − I), where the first difference is exact when the two nearly cancel. Where the
+// diode current is below a sixteenth of |I| its relative error counts 16 times less, and
+// the double exponential with extended sums is enough.
+ModelRoot::Evaluation ModelRoot::Evaluate(double V, double I) const {
+  Evaluation e;
+  const X u0 = Widen(V) - Widen(I) * Widen(Rs_);
+  const X x0 = u0 * beta_;
+  X u = u0, em1 = 0;
+  e.x = static_cast<double>(x0);
+  if (Io_ != 0) {
+    const double xd = e.x;
+    const double ed = std::exp(xd);
+    if (std::fabs(Io_ * ed) <= std::fabs(I) * 0.0625) {
+      em1 = (std::fabs(xd) < 0.5 ? Widen(std::expm1(xd)) : Widen(ed) - 1);
+      em1 += (1 + em1) * (x0 - Widen(xd));
+    } else if (std::fabs(I) < kSplitLimit && std::fabs(Rs_) < kSplitLimit &&
+               std::fabs(V) < kSplitLimit) {
+      const Pair p = TwoProduct(I, Rs_);
+      const Pair s = TwoSum(V, -p.hi);
+      const Pair uu = QuickTwoSum(s.hi, s.lo - p.lo);
+      const Pair t = TwoProduct(uu.hi, betaHi_);
+      const Pair x = QuickTwoSum(t.hi, t.lo + (uu.hi * betaLo_ + uu.lo * betaHi_));
+      u = Widen(uu.hi) + Widen(uu.lo);
+      e.x = x.hi;
+      em1 = std::expm1(Widen(x.hi));
+      em1 += (1 + em1) * Widen(x.lo);
+    } else {
+      em1 = std::expm1(x0);
+    }
+  }
+  e.E = 1 + em1;
+  const X diode = Io_ == 0 ? X{0} : Widen(Io_) * em1;
+  const X shunt = u / Widen(Rsh_);
+  e.F = (diode - Iph_) + (shunt - Widen(I));
+  // ∂F/∂I = −(1 + Rs·g) with g the junction's conductance; Rs = 0 leaves −1 even where
+  // the diode current is infinite.
+  const X conductance = (Io_ == 0 ? X{0} : Widen(Io_) * beta_ * e.E) + Widen(Gsh_);
+  e.dF = Rs_ == 0 ? X{-1} : -(1 + Widen(Rs_) * conductance);
+  const X second = Io_ == 0 ? X{0} : Widen(Rs_) * Widen(Rs_) * Widen(Io_) * beta_ * beta_ * e.E;
+  e.curvature = static_cast<double>(std::fabs(second / (2 * e.dF)));
+  return e;
+}
+
+// For the bisection, over currents up to ±DBL_MAX: in extended precision u·β reaches
+// 10^617 without overflow, and where the exponential is infinite the diode current is an
+// infinity of Io's sign that no other term can cancel, so the sign is always right.
+long double ModelRoot::PlainResidual(double V, double I) const {
+  const X u = Widen(V) - Widen(I) * Widen(Rs_);
+  const X diode = Io_ == 0 ? X{0} : Widen(Io_) * std::expm1(u * beta_);
+  return (diode - Iph_) + (u / Widen(Rsh_) - Widen(I));
+}
+
+ModelRoot::Root ModelRoot::RootAt(double I, const Evaluation& e) const {
+  Root root;
+  root.I = I;
+  root.x = e.x;
+  // dI/dV = g/(1 + Rs·g) = −g/(∂F/∂I), with g = ∂F/∂V.
+  const X g = (Io_ == 0 ? X{0} : Widen(Io_) * beta_ * e.E) + Widen(Gsh_);
+  root.slope = static_cast<double>(g / -e.dF);
+  return root;
+}
+
+double ModelRoot::ColdStart(double V) const {
+  if (closedForm_) return (*closedForm_)(V);
+  // The linear part alone, the diode current at its reverse limit −Io: the root where the
+  // diode carries little.
+  const X B = Rs_ == 0 || std::isinf(Rsh_) ? X{1} : 1 + Widen(Rs_) / Widen(Rsh_);
+  const auto I = static_cast<double>((Widen(V) / Widen(Rsh_) - Iph_ - Widen(Io_)) / B);
+  return std::isfinite(I) ? I : 0;
+}
+
+// Each step's error is about (∂²F/∂I² / 2·∂F/∂I)·step², the curvature times the step
+// squared, as long as the curvature changes little over the step (β·Rs·|step| ≤ 0.1: the
+// exponential changes by at most 10 %). A step whose error by that measure is below 2^-64
+// of the current leaves only the rounding of the new current and the residual's own.
+std::optional<ModelRoot::Root> ModelRoot::Newton(double V, double I, int steps,
+                                                 std::uint64_t& evaluations) const {
+  if (!std::isfinite(I)) return std::nullopt;
+  const double betaRs = std::fabs(betaHi_ * Rs_);
+  for (int k = 0; k < steps; ++k) {
+    const Evaluation e = Evaluate(V, I);
+    ++evaluations;
+    if (e.F == 0) return RootAt(I, e);
+    if (!std::isfinite(e.F) || !std::isfinite(e.dF) || e.dF == 0) return std::nullopt;
+    const X step = e.F / e.dF;
+    const auto next = static_cast<double>(Widen(I) - step);
+    if (!std::isfinite(next)) return std::nullopt;
+    const auto size = static_cast<double>(std::fabs(step));
+    const bool settled =
+        next == I || (betaRs * size <= 0.1 &&
+                      e.curvature * size * size <= 0x1p-64 * std::fabs(next) + 0x1p-1074);
+    if (settled) return RootAt(next, e);
+    I = next;
+  }
+  return std::nullopt;
+}
+
+// The last resort: the residual is monotonic in I (HasOneRoot), so the two neighbouring
+// doubles around its sign change are found in at most 64 halvings of the doubles between
+// ±DBL_MAX by their order; of the two, the one with the smaller residual.
+ModelRoot::Root ModelRoot::Bisected(double V, std::uint64_t& evaluations) const {
+  const auto sign = [&](double I) {
+    ++evaluations;
+    const X F = PlainResidual(V, I);
+    return F > 0 ? 1 : F < 0 ? -1 : 0;
+  };
+  std::uint64_t klo = OrderedKey(-kMaxDouble), khi = OrderedKey(kMaxDouble);
+  const int slo = sign(-kMaxDouble), shi = sign(kMaxDouble);
+  Root root;
+  if (slo == 0 || shi == 0) {
+    root.I = slo == 0 ? -kMaxDouble : kMaxDouble;
+    return root;
+  }
+  if (slo == shi) {
+    // The root lies beyond the doubles, on the side the residual's sign points to.
+    const bool falling = Rs_ == 0 || (signA_ >= 0 && signB_ > 0) || (signA_ > 0 && signB_ >= 0);
+    root.I = (shi > 0) == falling ? kInf : -kInf;
+    return root;
+  }
+  while (khi - klo > 1) {
+    const std::uint64_t kmid = klo + (khi - klo) / 2;
+    const int s = sign(FromOrderedKey(kmid));
+    if (s == 0) {
+      klo = khi = kmid;
+      break;
+    }
+    (s == slo ? klo : khi) = kmid;
+  }
+  const double a = FromOrderedKey(klo), b = FromOrderedKey(khi);
+  const Evaluation ea = Evaluate(V, a), eb = Evaluate(V, b);
+  evaluations += 2;
+  return std::fabs(ea.F) <= std::fabs(eb.F) ? RootAt(a, ea) : RootAt(b, eb);
+}
+
+ModelRoot::Root ModelRoot::Solve(double V, std::optional<double> start,
+                                 std::uint64_t& evaluations) const {
+  if (start) {
+    if (const auto root = Newton(V, *start, kStepsFromStart, evaluations)) return *root;
+  }
+  if (const auto root = Newton(V, ColdStart(V), kStepsFromColdStart, evaluations)) return *root;
+  return Bisected(V, evaluations);
+}
+
+}  // namespace solar
