@@ -22,6 +22,7 @@
 
 #include "core/cell_model.h"
 #include "core/error.h"
+#include "core/exact_sweep.h"
 #include "core/math_error_report.h"
 #include "core/run_settings.h"
 #include "core/voltage_sweep.h"
@@ -254,6 +255,39 @@ void PhysicalFloor(benchmark::State& state, CellParameters parameters) {
 }
 BENCHMARK_CAPTURE(PhysicalFloor, InitialCell, kInitialCell)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PhysicalFloor, TenAmpereCell, kTenAmpereCell)->Unit(benchmark::kMillisecond);
+
+// The exact solver's run of the initial cell: the root of the model's equation at each of
+// the 1,200 voltages, with the run's report scope as a measurement run has it. Goal: about
+// 60 µs of CPU time, 50 ns a point.
+void ExactSweepRun(benchmark::State& state, CellParameters parameters) {
+  const QuietReport quiet;
+  const CellModel model(parameters);
+  ExactSweep sweep;
+  DiscardingSink sink;
+  std::uint64_t evaluations = 0, allocated = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = allocations;
+    const double start = CpuSeconds();
+    {
+      MathErrorReportScope reports;
+      sweep.Run(model, sink);
+    }
+    seconds += CpuSeconds() - start;
+    allocated += allocations - before;
+    evaluations += sweep.Evaluations();
+  }
+  using benchmark::Counter;
+  state.counters["run_cpu_us"] = Counter(seconds * 1e6, Counter::kAvgIterations);
+  state.counters["cpu_ns_per_point"] =
+      Counter(seconds * 1e9 / kListedPoints, Counter::kAvgIterations);
+  state.counters["per_point"] =
+      Counter(static_cast<double>(evaluations) / kListedPoints, Counter::kAvgIterations);
+  state.counters["allocations"] = Counter(static_cast<double>(allocated), Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(ExactSweepRun, Exact_InitialCell, kInitialCell)
+    ->Name("Sweep/Exact_InitialCell")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace solar
