@@ -125,6 +125,8 @@ SearchResult FastSearch::Run(SearchMemory& memory) {
         return Finish(at, 0);
       }
       // Otherwise the end lies before the prediction; `before` is the first step known to end.
+      // Newton's method approaches the end from below, so only the rounding of the double
+      // estimates can put the prediction past it; the proof does not rely on that.
     }
   }
   Probe last = from ? *from : At(0, start_);

@@ -27,7 +27,7 @@ faults=(
   "Voc from the other end of its bracket|core/figure_tracking.cpp|s/StoreDouble\(Widen\(oc\.Vafter\) - Divide\(Widen\(oc\.Iafter\) \* dV, dI\)\)/StoreDouble(Widen(oc.Vbefore) - Divide(Widen(oc.Ibefore) * dV, dI))/"
   "the voltage grid formed as -0.2 + j·0.001|core/voltage_sweep.cpp|s/while \(V_ <= range\.end\) \{/int j = 0;\n  while (V_ <= range.end) {/; s/V_ = NextSweepVoltage\(V_, range\.step\);/V_ = range.start + ++j * range.step;/"
   "the band bounds rounded to double (stepping search)|core/operating_point_search.cpp|s/(Widen\(trial\) [-+] Widen\(kTolerance\))/Widen(static_cast<double>(\$1))/g"
-  "the band bounds rounded to double (fast search)|core/fast_operating_point_search.cpp|s/(Widen\((?:last\.)?trial\) [-+] Widen\(kTolerance\))/Widen(static_cast<double>(\$1))/g"
+  "the band bounds rounded to double (fast search)|core/fast_operating_point_search.cpp|s/(Widen\((?:last\.)?(?:trial|before)\) [-+] Widen\(kTolerance\))/Widen(static_cast<double>(\$1))/g"
   "FormatReal with 16 digits|measure/number_text.cpp|s/constexpr int kKeptDigits = 15;/constexpr int kKeptDigits = 16;/"
   "FF divided by Isc before Voc|core/figure_tracking.cpp|s/Divide\(Divide\((Widen\(MaxPower\.Vmp\) \* Widen\(MaxPower\.Imp\)), Widen\(f\.Voc\)\), Widen\(f\.Isc\)\)/Divide(Divide(\$1, Widen(f.Isc)), Widen(f.Voc))/"
   "Eta divided by S before Pin|core/figure_tracking.cpp|s/Divide\(Divide\(Widen\(MaxPower\.Pmax\), Widen\(model\.Constants\(\)\.Pin\)\),\s*Widen\(model\.Parameters\(\)\.S\)\)/Divide(Divide(Widen(MaxPower.Pmax), Widen(model.Parameters().S)), Widen(model.Constants().Pin))/"

@@ -15,6 +15,7 @@
 #include "core/fast_operating_point_search.h"
 #include "core/math_error_report.h"
 #include "core/no_operating_point.h"
+#include "core/operating_point_search.h"
 #include "core/sweep_constants.h"
 #include "core/voltage_sweep.h"
 
@@ -521,6 +522,44 @@ TEST(FastSearch, CostsLittleAndNoMoreForALargeCell) {
   EXPECT_LE(small.evaluations, 1'720'000u / 100);
   EXPECT_LE(small.evaluations, 5u * 1200);
   EXPECT_LE(large.evaluations, 2 * small.evaluations);
+}
+
+TEST(FastSearch, SearchesEndingAHairFromAStepMatch) {
+  // Two starts one ulp apart whose searches end one step apart: from the upper one the step
+  // where the search ends lies within a few ulps of the band's edge, from the lower one the
+  // step before it does. The continuous model that names the end cannot tell such steps
+  // apart, so the two evaluations that prove the end have to.
+  const CellParameters cells[] = {
+      kInitialParameters, {243, 1e-12, 0.04, 0.005, 100}, {0.5, 1e-12, 0.01, 50, 50000}};
+  const double voltages[] = {-0.1, 0.3, 0.5, 0.55, 0.6, 0.65, 0.7};
+  const auto steps = [](const CellModel& model, double V, double start) {
+    return OperatingPointSearch(model, V, start, SearchDirection::Up).evaluations;
+  };
+  for (const CellParameters& p : cells) {
+    const CellModel model(p);
+    for (const double V : voltages) {
+      SCOPED_TRACE("V=" + std::to_string(V) + " Jph=" + std::to_string(p.Jph));
+      // From below the photocurrent, up to the operating point, then some 300 steps back.
+      const double below = -1.05 * p.Jph * p.S - 0.01;
+      const double end = FastOperatingPointSearch(model, V, below, SearchDirection::Up).trial;
+      double lo = end - 300 * kCurrentStep;
+      double hi = lo + kCurrentStep;
+      const std::uint64_t fromLo = steps(model, V, lo);
+      ASSERT_NE(steps(model, V, hi), fromLo);
+      while (std::nextafter(lo, hi) < hi) {
+        const double mid = lo + (hi - lo) / 2;
+        (steps(model, V, mid) == fromLo ? lo : hi) = mid;
+      }
+      for (const double start : {lo, hi}) {
+        Outcome stepping;
+        Search(SearchMethod::Stepping, model, V, start, SearchDirection::Up, kMaxStepsPerSearch,
+               stepping);
+        Outcome fast;
+        Search(SearchMethod::Fast, model, V, start, SearchDirection::Up, kMaxStepsPerSearch, fast);
+        ExpectSameOutcome(fast, stepping);
+      }
+    }
+  }
 }
 
 TEST(FastSearch, APhysicalCellsSearchEvaluatesAtMostTheTwoStepsThatDecideIt) {
