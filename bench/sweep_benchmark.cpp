@@ -5,7 +5,7 @@
 // Two more measures: the worst run over a seeded table of unphysical cells (every sign of
 // S, Jo, Jph, Rs and Rsh, with the inputs that once froze the program), and the physical
 // floor, a run against 1,200 plain model evaluations in the same process. Goals: no run of
-// the table over 10,000 evaluations; about 3 evaluations per point for physical cells; a
+// the table over 10,000 evaluations; at most 2 evaluations per point for physical cells; a
 // run within 3 × its 1,200 plain evaluations.
 
 #include <benchmark/benchmark.h>
