@@ -263,9 +263,11 @@ void ExactSweepRun(benchmark::State& state, CellParameters parameters) {
   const QuietReport quiet;
   const CellModel model(parameters);
   ExactSweep sweep;
+  CollectingSink collected;
+  sweep.Run(model, collected);
   DiscardingSink sink;
   std::uint64_t evaluations = 0, allocated = 0;
-  double seconds = 0;
+  double seconds = 0, plainSeconds = 0;
   for (auto _ : state) {
     const std::uint64_t before = allocations;
     const double start = CpuSeconds();
@@ -273,12 +275,21 @@ void ExactSweepRun(benchmark::State& state, CellParameters parameters) {
       MathErrorReportScope reports;
       sweep.Run(model, sink);
     }
-    seconds += CpuSeconds() - start;
+    const double ran = CpuSeconds();
     allocated += allocations - before;
+    // The 1,200 plain evaluations beside it, as PhysicalFloor times them, for a ratio that
+    // does not depend on how busy the machine is.
+    double sum = 0;
+    for (const IvPoint& p : collected.points) sum += model.ModelCurrent(p.V, p.I);
+    benchmark::DoNotOptimize(sum);
+    seconds += ran - start;
+    plainSeconds += CpuSeconds() - ran;
     evaluations += sweep.Evaluations();
   }
   using benchmark::Counter;
   state.counters["run_cpu_us"] = Counter(seconds * 1e6, Counter::kAvgIterations);
+  state.counters["plain_1200_cpu_us"] = Counter(plainSeconds * 1e6, Counter::kAvgIterations);
+  state.counters["ratio"] = seconds / plainSeconds;
   state.counters["cpu_ns_per_point"] =
       Counter(seconds * 1e9 / kListedPoints, Counter::kAvgIterations);
   state.counters["per_point"] =

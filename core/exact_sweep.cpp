@@ -19,35 +19,36 @@ constexpr double kSafeExponent = 700;
 constexpr double kSafeCurrent = 1e300;
 
 // The start of Newton's method at the next voltage, from the roots and slopes at the last
-// two: the cubic through both with both slopes (Hermite), whose error falls with the
-// fourth power of the step, so that two steps reach the root.
+// two: the cubic through both with both slopes (Hermite), whose error falls with the fourth
+// power of the step, so that most points need one step. It takes the grid's nominal step
+// for the spacing: the accumulated voltages differ from it by roundings that move the start
+// far less than the step's own error.
 class RootPredictor {
  public:
-  void Add(double V, const ModelRoot::Root& root) {
+  explicit RootPredictor(double step) : step_(step) {}
+
+  void Add(const ModelRoot::Root& root) {
     previous_ = last_;
-    last_ = Known{V, root.I, root.slope};
+    last_ = Known{root.I, root.slope};
     ++known_;
   }
 
-  std::optional<double> At(double V) const {
+  std::optional<double> Next() const {
     if (known_ == 0) return std::nullopt;
-    const double h = V - last_.V;
-    double I = last_.I + last_.slope * h;
-    if (known_ >= 2) {
-      const double H = last_.V - previous_.V;
-      const double t = (V - previous_.V) / H;
-      const double t2 = t * t, t3 = t2 * t;
-      I = (2 * t3 - 3 * t2 + 1) * previous_.I + (t3 - 2 * t2 + t) * H * previous_.slope +
-          (-2 * t3 + 3 * t2) * last_.I + (t3 - t2) * H * last_.slope;
-    }
+    // The cubic at t = 2 of its interval, as the last root plus a correction: I₁ − 5·(I₁ −
+    // I₀) + h·(4·s₁ + 2·s₀).
+    const double I = known_ == 1 ? last_.I + step_ * last_.slope
+                                 : last_.I + (step_ * (4 * last_.slope + 2 * previous_.slope) -
+                                              5 * (last_.I - previous_.I));
     if (!std::isfinite(I)) return std::nullopt;
     return I;
   }
 
  private:
   struct Known {
-    double V = 0, I = 0, slope = 0;
+    double I = 0, slope = 0;
   };
+  double step_;
   Known last_, previous_;
   int known_ = 0;
 };
@@ -64,10 +65,10 @@ void ExactSweep::Run(const CellModel& model, SweepSink& sink, const SweepRange& 
   }
 
   const ModelRoot equation(model);
-  RootPredictor predictor;
+  RootPredictor predictor(range.step);
   const auto solve = [&](double V) {
     if (!equation.HasOneRoot(V)) throw ENoOperatingPoint(V);
-    const ModelRoot::Root root = equation.Solve(V, predictor.At(V), evaluations_);
+    const ModelRoot::Root root = equation.Solve(V, predictor.Next(), evaluations_);
     // A root beyond the doubles: the model current there would be too.
     if (!std::isfinite(root.I)) throw EOverflow();
     if (!(root.x < kSafeExponent) || !(std::fabs(root.I) < kSafeCurrent)) {
@@ -78,7 +79,7 @@ void ExactSweep::Run(const CellModel& model, SweepSink& sink, const SweepRange& 
       // Beyond its exponential's limit the model current is infinite, never the root.
       if (!std::isfinite(e.current)) throw ENoOperatingPoint(V);
     }
-    predictor.Add(V, root);
+    predictor.Add(root);
     return root.I;
   };
 

@@ -94,16 +94,15 @@ ModelRoot::ModelRoot(const CellModel& model)
   betaHi_ = beta.hi;
   betaLo_ = beta.lo;
   beta_ = Widen(beta.hi) + Widen(beta.lo);
-  const Pair Iph = TwoProduct(p.Jph, p.S);
-  IphHi_ = Iph.hi;
-  IphLo_ = std::isfinite(Iph.lo) ? Iph.lo : 0;
+  // Jph·S to 64 bits: its rounding is 2^-11 of an ulp of the photocurrent.
   Iph_ = Widen(p.Jph) * Widen(p.S);
+  invRsh_ = 1 / Widen(Rsh_);
 
   signA_ = Sign(Rs_) * Sign(Io_);
   // B = 1 + Rs/Rsh = (Rsh + Rs)/Rsh; the sign of a sum is exact where its value is not.
   signB_ = std::isinf(Rsh_) ? 1 : Sign(Rsh_ + Rs_) * Sign(Rsh_);
 
-  const DiodeCircuit circuit{IphHi_, Io_, Rs_, Gsh_, 1 / beta.hi};
+  const DiodeCircuit circuit{p.Jph * p.S, Io_, Rs_, Gsh_, 1 / beta.hi};
   const bool solvable = Io_ > 0 && Rs_ > 0 && Gsh_ >= 0 && std::isfinite(circuit.Iph) &&
                         std::isfinite(Rs_) && std::isfinite(Io_) && std::isfinite(circuit.nVt) &&
                         circuit.nVt > 0;
@@ -136,12 +135,13 @@ ModelRoot::Evaluation ModelRoot::Evaluate(double V, double I) const {
   const X x0 = u0 * beta_;
   X u = u0, em1 = 0;
   e.x = static_cast<double>(x0);
+  double E = 0;
   if (Io_ != 0) {
     const double xd = e.x;
-    const double ed = std::exp(xd);
-    if (std::fabs(Io_ * ed) <= std::fabs(I) * 0.0625) {
-      em1 = (std::fabs(xd) < 0.5 ? Widen(std::expm1(xd)) : Widen(ed) - 1);
-      em1 += (1 + em1) * (x0 - Widen(xd));
+    E = std::exp(xd);
+    if (std::fabs(Io_ * E) <= std::fabs(I) * 0.0625) {
+      em1 = (std::fabs(xd) < 0.5 ? Widen(std::expm1(xd)) : Widen(E) - 1) +
+            Widen(E) * (x0 - Widen(xd));
     } else if (std::fabs(I) < kSplitLimit && std::fabs(Rs_) < kSplitLimit &&
                std::fabs(V) < kSplitLimit) {
       const Pair p = TwoProduct(I, Rs_);
@@ -153,20 +153,19 @@ ModelRoot::Evaluation ModelRoot::Evaluate(double V, double I) const {
       e.x = x.hi;
       em1 = std::expm1(Widen(x.hi));
       em1 += (1 + em1) * Widen(x.lo);
+      E = static_cast<double>(1 + em1);
     } else {
       em1 = std::expm1(x0);
+      E = static_cast<double>(1 + em1);
     }
   }
-  e.E = 1 + em1;
-  const X diode = Io_ == 0 ? X{0} : Widen(Io_) * em1;
-  const X shunt = u / Widen(Rsh_);
-  e.F = (diode - Iph_) + (shunt - Widen(I));
+  const X diode = Widen(Io_) * em1;
+  e.F = (diode - Iph_) + (u * invRsh_ - Widen(I));
+  // The derivatives only steer Newton's steps and bound their error; double is plenty.
   // ∂F/∂I = −(1 + Rs·g) with g the junction's conductance; Rs = 0 leaves −1 even where
   // the diode current is infinite.
-  const X conductance = (Io_ == 0 ? X{0} : Widen(Io_) * beta_ * e.E) + Widen(Gsh_);
-  e.dF = Rs_ == 0 ? X{-1} : -(1 + Widen(Rs_) * conductance);
-  const X second = Io_ == 0 ? X{0} : Widen(Rs_) * Widen(Rs_) * Widen(Io_) * beta_ * beta_ * e.E;
-  e.curvature = static_cast<double>(std::fabs(second / (2 * e.dF)));
+  e.diodeConductance = Io_ == 0 ? 0 : Io_ * betaHi_ * E;
+  e.dF = Rs_ == 0 ? -1 : -(1 + Rs_ * (e.diodeConductance + Gsh_));
   return e;
 }
 
@@ -176,17 +175,12 @@ ModelRoot::Evaluation ModelRoot::Evaluate(double V, double I) const {
 long double ModelRoot::PlainResidual(double V, double I) const {
   const X u = Widen(V) - Widen(I) * Widen(Rs_);
   const X diode = Io_ == 0 ? X{0} : Widen(Io_) * std::expm1(u * beta_);
-  return (diode - Iph_) + (u / Widen(Rsh_) - Widen(I));
+  return (diode - Iph_) + (u * invRsh_ - Widen(I));
 }
 
 ModelRoot::Root ModelRoot::RootAt(double I, const Evaluation& e) const {
-  Root root;
-  root.I = I;
-  root.x = e.x;
   // dI/dV = g/(1 + Rs·g) = −g/(∂F/∂I), with g = ∂F/∂V.
-  const X g = (Io_ == 0 ? X{0} : Widen(Io_) * beta_ * e.E) + Widen(Gsh_);
-  root.slope = static_cast<double>(g / -e.dF);
-  return root;
+  return {I, (e.diodeConductance + Gsh_) / -e.dF, e.x};
 }
 
 double ModelRoot::ColdStart(double V) const {
@@ -211,14 +205,20 @@ std::optional<ModelRoot::Root> ModelRoot::Newton(double V, double I, int steps,
     ++evaluations;
     if (e.F == 0) return RootAt(I, e);
     if (!std::isfinite(e.F) || !std::isfinite(e.dF) || e.dF == 0) return std::nullopt;
-    const X step = e.F / e.dF;
-    const auto next = static_cast<double>(Widen(I) - step);
+    // A step far below the current: its own rounding in double is far below an ulp.
+    const double inverse = 1 / e.dF;
+    const double step = static_cast<double>(e.F) * inverse;
+    const double next = I - step;
     if (!std::isfinite(next)) return std::nullopt;
-    const auto size = static_cast<double>(std::fabs(step));
+    // The error bound (∂²F/∂I²)/(2·|∂F/∂I|)·step² ≤ 2^-64·|next|, with ∂²F/∂I² = Rs²·β·gd,
+    // multiplied out.
+    const double size = std::fabs(step);
+    const double second = Rs_ * Rs_ * betaHi_ * e.diodeConductance;
     const bool settled =
-        next == I || (betaRs * size <= 0.1 &&
-                      e.curvature * size * size <= 0x1p-64 * std::fabs(next) + 0x1p-1074);
-    if (settled) return RootAt(next, e);
+        next == I ||
+        (betaRs * size <= 0.1 &&
+         second * size * size <= 2 * std::fabs(e.dF) * (0x1p-64 * std::fabs(next) + 0x1p-1074));
+    if (settled) return Root{next, (e.diodeConductance + Gsh_) * -inverse, e.x};
     I = next;
   }
   return std::nullopt;

@@ -49,11 +49,10 @@ class ModelRoot {
 
  private:
   struct Evaluation {
-    long double F = 0;     // the residual [A]
-    long double dF = 0;    // ∂F/∂I
-    long double E = 0;     // e^(β·u)
-    double curvature = 0;  // |∂²F/∂I² / (2·∂F/∂I)| [1/A]
-    double x = 0;          // β·u
+    long double F = 0;            // the residual [A]
+    double dF = 0;                // ∂F/∂I
+    double diodeConductance = 0;  // Io·β·e^(β·u) [S]
+    double x = 0;                 // β·u
   };
   Evaluation Evaluate(double V, double I) const;
   long double PlainResidual(double V, double I) const;
@@ -65,8 +64,8 @@ class ModelRoot {
   double Io_, Rs_, Rsh_, Gsh_;
   double betaHi_, betaLo_;  // β = q/(n·k·T) [1/V] as an unevaluated sum of two doubles
   long double beta_;
-  double IphHi_, IphLo_;  // Jph·S [A], likewise exact
-  long double Iph_;
+  long double Iph_;     // Jph·S [A]
+  long double invRsh_;  // 1/Rsh [S], extended: u/Rsh must be good to far below an ulp
   int signA_, signB_;
   std::optional<ExactCurrent> closedForm_;  // where its circuit is one it solves
 };
