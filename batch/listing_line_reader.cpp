@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "measure/measurement_listing.h"
 #include "measure/number_text.h"
@@ -126,11 +127,12 @@ bool ListingLineReader::ReadPoint(ListingLine& line) const {
   return true;
 }
 
-bool ListingLineReader::Next(ListingLine& line) {
+bool ListingLineReader::ReadClassified(ListingLine& line) {
   if (!ReadRaw(line)) {
-    if (lines_ == 0)
+    if (lines_ == 0) {
       Fail(byteOrderMark_ ? "holds nothing but a byte order mark; not a listing"
                           : "empty; not a listing");
+    }
     if (headerOnly_) {
       Fail("line 1: '" + ShownLine(firstLine_) +
            "' is neither the listing's header nor a point, and no point follows; not a listing");
@@ -144,9 +146,6 @@ bool ListingLineReader::Next(ListingLine& line) {
   line.V = line.I = 0;
   if (ReadPoint(line)) {
     line.kind = ListingLine::Kind::Point;
-    // Each run sweeps upward; a voltage that is not above the one before starts the next.
-    if (points_ == 0 || !(line.V > previousV_)) ++runs_;
-    previousV_ = line.V;
     ++points_;
     headerOnly_ = false;
   } else if (line.number == 1) {
@@ -161,12 +160,50 @@ bool ListingLineReader::Next(ListingLine& line) {
   } else {
     line.kind = ListingLine::Kind::Text;
   }
+  return true;
+}
+
+void ListingLineReader::TakeRun(ListingLine& line, const ListingLine* next) {
+  if (line.kind != ListingLine::Kind::Point) {
+    line.run = runs_;
+    return;
+  }
+  // Each run sweeps upward, so a voltage that is not above the one before starts the next
+  // run; unless one voltage alone is out of its place, edited by hand: the point before
+  // stood above the run (this one goes on from the one before that), or this one alone fell
+  // (the next goes on from the point before).
+  bool starts = runPoints_ == 0 || !(line.V > previousV_);
+  if (starts && runPoints_ >= 2 && line.V > beforePrevious_) starts = false;
+  if (starts && runPoints_ >= 1 && next != nullptr && next->kind == ListingLine::Kind::Point &&
+      next->V > previousV_) {
+    starts = false;
+  }
+  if (starts) {
+    ++runs_;
+    runPoints_ = 0;
+  }
+  beforePrevious_ = previousV_;
+  previousV_ = line.V;
+  ++runPoints_;
   line.run = runs_;
+}
+
+bool ListingLineReader::Next(ListingLine& line) {
+  if (!started_) {
+    started_ = true;
+    haveNext_ = ReadClassified(next_);
+  }
+  if (!haveNext_) return false;
+  std::swap(line, next_);
+  haveNext_ = ReadClassified(next_);
+  TakeRun(line, haveNext_ ? &next_ : nullptr);
   return true;
 }
 
 std::string ShownLine(std::string_view bytes) {
-  if (bytes == kListingHeader) return std::string(kListingHeaderUtf8);
+  if (bytes == kListingHeader || bytes == kListingHeaderUtf8) {
+    return std::string(kListingHeaderUtf8);
+  }
   std::string shown;
   for (const char c : bytes) {
     if (shown.size() >= kShownCharacters) {

@@ -73,29 +73,37 @@ class ListingLineReader {
   /// `name` is what messages call the file. Does not take `in`.
   ListingLineReader(std::streambuf& in, std::string name) : in_(in), name_(std::move(name)) {}
 
-  /// The next line into `line`; false at the end of the file. Raises ListingReadError where
+  /// The next line into `line`; false at the end of the file. Reads one line ahead, to tell
+  /// a run's start from a voltage edited out of its place. Raises ListingReadError where
   /// the file shows that it is not a listing: an empty file, a line with a NUL byte or
   /// longer than kLongestLine, text where the first point should be, a file of one text line
   /// and no point.
   bool Next(ListingLine& line);
 
-  bool ByteOrderMark() const { return byteOrderMark_; }  ///< a UTF-8 one in front
-  std::size_t Lines() const { return lines_; }           ///< read so far
-  std::size_t Runs() const { return runs_; }             ///< begun so far
-  std::size_t Points() const { return points_; }         ///< read so far
+  bool ByteOrderMark() const { return byteOrderMark_; }               ///< a UTF-8 one in front
+  std::size_t Lines() const { return lines_ - (haveNext_ ? 1 : 0); }  ///< given so far
+  std::size_t Runs() const { return runs_; }                          ///< begun so far
+  std::size_t Points() const { return points_; }                      ///< read so far
   const std::string& Name() const { return name_; }
 
  private:
   [[noreturn]] void Fail(const std::string& problem) const;
   bool ReadRaw(ListingLine& line);
   bool ReadPoint(ListingLine& line) const;
+  bool ReadClassified(ListingLine& line);
+  void TakeRun(ListingLine& line, const ListingLine* next);
 
   std::streambuf& in_;
   std::string name_;
   std::size_t lines_ = 0;
   std::size_t runs_ = 0;
   std::size_t points_ = 0;
-  double previousV_ = 0;
+  double previousV_ = 0;       ///< of the point before [V]
+  double beforePrevious_ = 0;  ///< of the point before that, in the same run [V]
+  std::size_t runPoints_ = 0;  ///< points of the run so far
+  ListingLine next_;
+  bool haveNext_ = false;
+  bool started_ = false;
   bool byteOrderMark_ = false;
   bool headerOnly_ = false;  ///< line 1 was a text other than the listing's header, no point yet
   std::string firstLine_;    ///< that text, for the message
