@@ -251,7 +251,9 @@ class Comparer {
       NoteFirst(at, a.bytes, b.bytes);
       const bool points = IsPoint(a) && IsPoint(b);
       const bool sameV = points && (a.VText() == b.VText() || a.V == b.V);
-      const bool sameI = points && (a.IText() == b.IText() || a.I == b.I);
+      const double Ia = points ? ListingNumberValue(a.IText()) : 0;
+      const double Ib = points ? ListingNumberValue(b.IText()) : 0;
+      const bool sameI = points && (a.IText() == b.IText() || Ia == Ib);
       if (sameV && sameI) {
         ++r.written;
         ++c_.writtenDifferently;
@@ -259,7 +261,7 @@ class Comparer {
         ++r.differing;
         ++c_.differingLines;
         if (points && !sameV) Quantity(c_.V, a.V, b.V, at, a.V);
-        if (points && !sameI) Quantity(c_.I, a.I, b.I, at, a.V);
+        if (points && !sameI) Quantity(c_.I, Ia, Ib, at, a.V);
         if (!points) c_.lastDigitOnly = false;
       }
     }

@@ -23,43 +23,52 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-/// A number text as a listing holds it; nothing where the field is no number. ParseReal
-/// raises for a text that is not one, and a raise costs far more than a line, so a field
-/// that cannot start a number is turned away before it.
-bool ReadNumber(std::string_view text, double& value) {
-  if (text == "NAN") {
-    value = std::numeric_limits<double>::quiet_NaN();
-    return true;
+/// Whether a field is a number text as ParseReal takes one (a sign, digits with at most one
+/// separator, "." or ",", an exponent of up to three digits), or one of the texts FormatReal
+/// writes for the values that have no number. Told apart without reading the value: most
+/// values are never needed, and ParseReal sets and restores the x87 state on every call.
+bool IsNumberText(std::string_view text) {
+  if (text == "NAN" || text == "INF" || text == "-INF") return true;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool digits = false;
+  while (i < text.size() && IsDigit(text[i])) ++i, digits = true;
+  bool separator = false;
+  if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+    separator = true;
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, digits = true;
   }
-  if (text == "INF" || text == "-INF") {
-    value = text == "INF" ? std::numeric_limits<double>::infinity()
-                          : -std::numeric_limits<double>::infinity();
-    return true;
-  }
-  std::size_t at = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
-  if (at >= text.size()) return false;
-  const char first = text[at];
-  if (!IsDigit(first) && first != '.' && first != ',') return false;
-  for (const char c : text) {
-    if (!IsDigit(c) && c != '.' && c != ',' && c != '-' && c != '+' && c != 'E' && c != 'e') {
-      return false;
+  if (!digits && !separator) return false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    // ParseReal takes no further digit once the exponent has reached 500.
+    int exponent = 0;
+    while (i < text.size() && IsDigit(text[i]) && exponent < 500) {
+      exponent = exponent * 10 + (text[i] - '0');
+      ++i;
     }
   }
+  return i == text.size();
+}
+
+}  // namespace
+
+double ListingNumberValue(std::string_view text) {
+  if (text == "NAN") return std::numeric_limits<double>::quiet_NaN();
+  if (text == "INF") return std::numeric_limits<double>::infinity();
+  if (text == "-INF") return -std::numeric_limits<double>::infinity();
   // A listing's numbers have the decimal separator of the locale they were written in; a
   // text holds at most one, and "," cannot be the thousands separator (there is none).
   const char separator = text.find(',') != std::string_view::npos ? ',' : '.';
   try {
-    value = ParseReal(text, separator);
-  } catch (const EOverflow&) {
-    // A number text all the same, beyond the doubles: it has no size to compare.
-    value = std::numeric_limits<double>::quiet_NaN();
+    return ParseReal(text, separator);
   } catch (const Error&) {
-    return false;
+    // A number text all the same, beyond the doubles: it has no size to compare.
+    return std::numeric_limits<double>::quiet_NaN();
   }
-  return true;
 }
-
-}  // namespace
 
 std::string_view ListingLine::Content() const {
   std::string_view content = bytes;
@@ -71,24 +80,44 @@ void ListingLineReader::Fail(const std::string& problem) const {
   throw ListingReadError(name_ + ": " + problem);
 }
 
+bool ListingLineReader::Fill() {
+  if (ended_) return false;
+  chunk_.resize(kChunkBytes);
+  const std::streamsize got = in_.sgetn(chunk_.data(), static_cast<std::streamsize>(kChunkBytes));
+  at_ = 0;
+  end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+  ended_ = end_ == 0;
+  return !ended_;
+}
+
 bool ListingLineReader::ReadRaw(ListingLine& line) {
-  using Traits = std::streambuf::traits_type;
   line.bytes.clear();
-  int c = in_.sbumpc();
-  if (c == Traits::eof()) return false;
+  if (at_ == end_ && !Fill()) return false;
   ++lines_;
-  for (; c != Traits::eof() && c != '\n' && c != '\r'; c = in_.sbumpc()) {
-    if (c == 0) Fail("line " + std::to_string(lines_) + ": a NUL byte; not a listing");
-    if (line.bytes.size() >= kLongestLine) {
+  // The bytes up to the line end, taken a stretch at a time.
+  int c = -1;
+  for (;;) {
+    const char* begin = chunk_.data() + at_;
+    std::size_t n = 0;
+    while (at_ + n < end_ && begin[n] != '\n' && begin[n] != '\r' && begin[n] != '\0') ++n;
+    if (line.bytes.size() + n > kLongestLine) {
       Fail("line " + std::to_string(lines_) + ": longer than " + std::to_string(kLongestLine) +
            " bytes; not a listing");
     }
-    line.bytes += static_cast<char>(c);
+    line.bytes.append(begin, n);
+    at_ += n;
+    if (at_ == end_) {
+      if (!Fill()) break;
+      continue;
+    }
+    c = static_cast<unsigned char>(chunk_[at_++]);
+    if (c == 0) Fail("line " + std::to_string(lines_) + ": a NUL byte; not a listing");
+    break;
   }
   if (c == '\r') {
     line.end = LineEnd::Cr;
-    if (in_.sgetc() == '\n') {
-      in_.sbumpc();
+    if ((at_ < end_ || Fill()) && chunk_[at_] == '\n') {
+      ++at_;
       line.end = LineEnd::CrLf;
     }
   } else {
@@ -102,7 +131,7 @@ bool ListingLineReader::ReadRaw(ListingLine& line) {
   return true;
 }
 
-bool ListingLineReader::ReadPoint(ListingLine& line) const {
+bool ListingLineReader::ReadPoint(ListingLine& line) {
   const std::string_view bytes = line.bytes;
   std::size_t at = 0;
   while (at < bytes.size() && IsBlank(bytes[at])) ++at;
@@ -115,9 +144,16 @@ bool ListingLineReader::ReadPoint(ListingLine& line) const {
   const std::size_t iEnd = at;
   while (at < bytes.size() && IsBlank(bytes[at])) ++at;
   if (vEnd == vAt || iEnd == iAt || at != bytes.size()) return false;
-  if (!ReadNumber(bytes.substr(vAt, vEnd - vAt), line.V) ||
-      !ReadNumber(bytes.substr(iAt, iEnd - iAt), line.I)) {
-    return false;
+  const std::string_view V = bytes.substr(vAt, vEnd - vAt);
+  if (!IsNumberText(V) || !IsNumberText(bytes.substr(iAt, iEnd - iAt))) return false;
+  // A sweep's voltages come again in every run: their values are kept, not read again.
+  const auto known = voltages_.find(V);
+  if (known != voltages_.end()) {
+    line.V = known->second;
+  } else {
+    line.V = ListingNumberValue(V);
+    if (voltages_.size() >= kKeptVoltages) voltages_.clear();
+    voltages_.emplace(V, line.V);
   }
   line.vAt = vAt;
   line.vSize = vEnd - vAt;
@@ -133,6 +169,10 @@ bool ListingLineReader::ReadClassified(ListingLine& line) {
       Fail(byteOrderMark_ ? "holds nothing but a byte order mark; not a listing"
                           : "empty; not a listing");
     }
+    if (headerOnly_ && firstLine_.empty()) {
+      Fail(byteOrderMark_ ? "holds nothing but a byte order mark; not a listing"
+                          : "holds nothing but blank lines; not a listing");
+    }
     if (headerOnly_) {
       Fail("line 1: '" + ShownLine(firstLine_) +
            "' is neither the listing's header nor a point, and no point follows; not a listing");
@@ -143,7 +183,7 @@ bool ListingLineReader::ReadClassified(ListingLine& line) {
   line.trailingBlanks = content.size() != line.bytes.size();
   line.otherSpacing = false;
   line.vAt = line.vSize = line.iAt = line.iSize = 0;
-  line.V = line.I = 0;
+  line.V = 0;
   if (ReadPoint(line)) {
     line.kind = ListingLine::Kind::Point;
     ++points_;

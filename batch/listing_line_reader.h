@@ -4,10 +4,13 @@
 // one line; a file of any length costs no more.
 
 #include <cstddef>
+#include <functional>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 
@@ -48,8 +51,8 @@ struct ListingLine {
       0;  ///< a point's run (1-based) in its file; other lines that of the point before
   /// A point's number texts, as positions in `bytes`.
   std::size_t vAt = 0, vSize = 0, iAt = 0, iSize = 0;
-  double V = 0;  ///< [V], the voltage text read as the program reads its own texts (NaN: "NAN")
-  double I = 0;  ///< [A]; NaN for "NAN" and for a text beyond the doubles
+  /// [V], the voltage text read as the program reads its own texts (ListingNumberValue).
+  double V = 0;
   bool trailingBlanks = false;  ///< blanks before the line end
   /// A point not written as "V", five spaces, "I": other blanks between, or blanks in front.
   bool otherSpacing = false;
@@ -88,13 +91,20 @@ class ListingLineReader {
 
  private:
   [[noreturn]] void Fail(const std::string& problem) const;
+  bool Fill();
   bool ReadRaw(ListingLine& line);
-  bool ReadPoint(ListingLine& line) const;
+  bool ReadPoint(ListingLine& line);
   bool ReadClassified(ListingLine& line);
   void TakeRun(ListingLine& line, const ListingLine* next);
 
+  static constexpr std::size_t kChunkBytes = 1 << 16;
+
   std::streambuf& in_;
   std::string name_;
+  std::vector<char> chunk_;  ///< what was read of the file and not yet taken
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
   std::size_t lines_ = 0;
   std::size_t runs_ = 0;
   std::size_t points_ = 0;
@@ -107,7 +117,23 @@ class ListingLineReader {
   bool byteOrderMark_ = false;
   bool headerOnly_ = false;  ///< line 1 was a text other than the listing's header, no point yet
   std::string firstLine_;    ///< that text, for the message
+  /// Hashes a std::string and a std::string_view alike, so that a voltage is looked up by
+  /// its text in the line without a copy.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  /// The most voltage texts kept: a few sweeps' worth.
+  static constexpr std::size_t kKeptVoltages = 1 << 14;
+  std::unordered_map<std::string, double, TextHash, std::equal_to<>> voltages_;
 };
+
+/// The value of a listing's number text, read as the program reads its own texts (ParseReal,
+/// with "," where the text has one): NaN for "NAN" and for a text beyond the doubles, the
+/// infinities for "INF" and "-INF" [V or A].
+double ListingNumberValue(std::string_view text);
 
 /// A line's bytes for a message or a report: printable ASCII as it is, the listing's header
 /// as its Japanese text, any other byte as \xNN; at most about 200 characters.

@@ -429,6 +429,89 @@ TEST_F(CompareCommandTest, UsageErrors) {
   }
 }
 
+// What makes a file no listing, each named with its line, whichever side it is on; the
+// report is not written.
+TEST_F(CompareCommandTest, NotAListing) {
+  const std::string header = test::HeaderBytes() + "\r\n";
+  const struct {
+    std::string bytes;
+    const char* problem;
+  } files[] = {
+      {"V,I\n0.1,0.2\n",
+       "line 2: '0.1,0.2' is not a point of a listing (a voltage, blanks and "
+       "a current)"},
+      {header + "a note\r\n-0.2     -0.005\r\n",
+       "line 2: 'a note' is not a point of a listing (a voltage, blanks and a current)"},
+      {header + "-0.2     -0.005     7\r\n",
+       "line 2: '-0.2     -0.005     7' is not a point of a listing (a voltage, blanks and a "
+       "current)"},
+      {header + "-0.2     1.2.3\r\n",
+       "line 2: '-0.2     1.2.3' is not a point of a listing (a voltage, blanks and a current)"},
+      {"Voltage Current",
+       "line 1: 'Voltage Current' is neither the listing's header nor a point, "
+       "and no point follows; not a listing"},
+      {"\xEF\xBB\xBF", "holds nothing but a byte order mark; not a listing"},
+      {"\r\n\r\n", "holds nothing but blank lines; not a listing"},
+      {header + "-0.2     -0.005\r\n0.1" + std::string(1, '\0') + "     0\r\n",
+       "line 3: a NUL byte; not a listing"},
+      {header + std::string(70000, '1'), "line 2: longer than 65536 bytes; not a listing"},
+  };
+  WriteBytes("old.txt", TwoRuns());
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.problem);
+    WriteBytes("bad.txt", f.bytes);
+    Outcome r = Run({"old.txt", "bad.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "solar-iv-measure: bad.txt: " + std::string(f.problem) + "\n");
+    r = Run({"--format", "json", "-", "old.txt"}, f.bytes);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "solar-iv-measure: -: " + std::string(f.problem) + "\n");
+  }
+}
+
+// Forms an editor leaves are read and named: CR line ends, the header in UTF-8 behind a byte
+// order mark, a note typed between the runs, a deleted header.
+TEST_F(CompareCommandTest, EditedForms) {
+  const std::string old = TwoRuns();
+  WriteBytes("old.txt", old);
+  const std::vector<std::string> lines = Lines(old);
+  std::string cr;
+  for (const std::string& line : lines) cr += line + "\r";
+  std::vector<std::string> noted = lines;
+  noted.insert(noted.begin() + 1201, "run 2: the middle cell");
+  std::vector<std::string> headless(lines.begin() + 1, lines.end());
+  const struct {
+    std::string bytes;
+    const char* form;
+  } files[] = {
+      {cr, "new.txt CR line ends on 2401 lines from line 1"},
+      {"\xEF\xBB\xBF" + Replaced(old, 1,
+                                 "\xE9\x9B\xBB\xE5\x9C\xA7\xE5\x80\xA4\xEF\xBC\x88V\xEF"
+                                 "\xBC\x89\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80\xE3\x80"
+                                 "\x80\xE9\x9B\xBB\xE6\xB5\x81\xEF\xBC\x88"
+                                 "A\xEF\xBC\x89"),
+       "new.txt a UTF-8 byte order mark; the header in UTF-8"},
+      {Joined(noted), "new.txt text that is no point on 1 line from line 1202"},
+      {Joined(headless), "new.txt no header"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.form);
+    WriteBytes("new.txt", f.bytes);
+    const Outcome r = Run({"old.txt", "new.txt"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(
+        r.out.ends_with("form: old.txt as a listing is written; " + std::string(f.form) + "\n"))
+        << r.out;
+    // No point is reported as differing, missing or extra: the runs pair whole.
+    EXPECT_NE(r.out.find("\nlargest difference in V: none\nlargest difference in I: none\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("  run 2:"), std::string::npos) << r.out;
+  }
+}
+
 // A pipe named twice would give each reader part of one stream.
 TEST_F(CompareCommandTest, OnePipeTwice) {
   const Outcome r = Run({"-", "/dev/stdin"}, TwoRuns());
