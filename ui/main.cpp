@@ -8,6 +8,7 @@
 #include "ui/command_line.h"
 #include "ui/error_message_box.h"
 #include "ui/main_form.h"
+#include "ui/qt_translation.h"
 
 int main(int argc, char* argv[]) {
   if (solar::AsksForHelpOrVersion(argc, argv)) {
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   solar::ProcessCommandLine(application);
   QApplication::setWindowIcon(solar::ApplicationIcon());
+  solar::InstallQtTranslation();  // without it Qt's own texts stay English
   try {
     solar::TForm1 form;
     form.show();

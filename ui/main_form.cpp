@@ -34,6 +34,7 @@
 #include "ui/math_error_box.h"
 #include "ui/open_file_dialog.h"
 #include "ui/save_file_dialog.h"
+#include "ui/session_listing_file.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_fonts.h"
 
@@ -144,8 +145,10 @@ class TForm1::RunMathErrorReport final : public MathErrorReport {
   MathErrorBox box_;
 };
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), listingFile_(std::make_unique<SessionListingFile>(kListingFileName)) {
   InstallFontSubstitutions();
+  InstallHeldKeyGuard();
   createWindow();
   createLabels();
   createChart();
@@ -159,7 +162,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   resultFields_ = std::make_unique<ResultFields>(
       std::array<QLineEdit*, 7>{Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12});
   listingMemo_ = std::make_unique<ListingMemo>(*Memo1, listing_);
-  run_ = std::make_unique<MeasurementRun>(listing_, Chart1, resultFields_.get());
+  // The window saves the listing itself, as the run's last step: see SaveListing.
+  run_ = std::make_unique<MeasurementRun>(listing_, Chart1, resultFields_.get(), std::nullopt);
   mathErrorReport_ = std::make_unique<RunMathErrorReport>(*this);
   InstallMathErrorReport(mathErrorReport_.get());
 
@@ -224,14 +228,14 @@ void TForm1::createButton() {
 }
 
 // The settings button stands under the measure button, and the notice in the strip under the
-// chart, the one free place wide enough for a line of several settings. The button stays
-// out of the tab order, which the window has always had; Ctrl+, reaches it from the keyboard.
+// chart, the one free place wide enough for a line of several settings. Tab reaches the button
+// right after the measure button, and Space or Enter presses it as they press that one.
 void TForm1::createSettingsControls() {
   Button2 = new QPushButton(QStringLiteral("設定…"), this);
   Button2->setObjectName(QStringLiteral("Button2"));
   Button2->setGeometry(672, 64, 75, 25);
   Button2->setAutoDefault(false);
-  Button2->setFocusPolicy(Qt::ClickFocus);
+  Button2->installEventFilter(this);
   Button2->setToolTip(QStringLiteral("n、T、Pin、k と q、掃引の範囲 (Ctrl+,)"));
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
@@ -283,7 +287,7 @@ void TForm1::showMemoMenu(const QPoint& position) {
 }
 
 void TForm1::setTabOrder() {
-  QWidget* const order[] = {Edit1, Edit2, Edit3, Edit4,  Edit5,  Button1, Edit6,
+  QWidget* const order[] = {Edit1, Edit2, Edit3, Edit4,  Edit5,  Button1, Button2, Edit6,
                             Edit7, Edit8, Edit9, Edit10, Edit11, Edit12,  Memo1};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     QWidget::setTabOrder(order[i], order[i + 1]);
@@ -311,10 +315,14 @@ void TForm1::Button1Click() {
   // No exception may leave a slot: Qt's event dispatch cannot pass it on.
   std::optional<QString> failure;
   running_ = true;
+  // The key that pressed the button, held down, presses nothing more: its repeats come
+  // while the run blocks the loop, and X no longer tells all of them from new presses.
+  HoldBackHeldKeys();
   try {
     listingMemo_->TakeUserEdits();
     Chart1->StartRun();
     run_->Execute(Utf8(Edit1), Utf8(Edit2), Utf8(Edit3), Utf8(Edit4), Utf8(Edit5));
+    SaveListing();
   } catch (const std::exception& error) {
     failure = ErrorMessageOf(error);
   }
@@ -345,7 +353,12 @@ void TForm1::Button1Click() {
   }
 }
 
+void TForm1::SaveListing() {
+  listingFile_->Save(listing_.Text());
+}
+
 void TForm1::Button2Click() {
+  HoldBackHeldKeys();  // Enter held on the button must not accept the dialog it opened
   auto* dialog = new SettingsDialog(run_->Settings(), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &SettingsDialog::settingsAccepted, this, &TForm1::ApplySettings);
@@ -436,14 +449,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-  if (watched == Button1 && keyEvent && static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+  auto* const button = qobject_cast<QPushButton*>(watched);
+  const bool ours = button != nullptr && (button == Button1 || button == Button2);
+  if (ours && keyEvent && static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
     return true;  // a held key presses the button once, however long it is held
   }
-  if (watched == Button1 && event->type() == QEvent::KeyPress) {
+  if (ours && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-      Button1->click();
+      button->click();
       return true;
     }
   }

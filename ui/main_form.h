@@ -24,6 +24,7 @@ struct IvPoint;
 class IvChart;
 class ListingMemo;
 class MeasurementRun;
+class SessionListingFile;
 
 /// The program's one window: the five parameter fields, the measure button, the seven
 /// result fields, the listing memo and the I-V chart, each at its designed place and size.
@@ -52,6 +53,9 @@ class TForm1 final : public QWidget {
   /// button calls, for a benchmark that times them one by one.
   MeasurementRun& Run() { return *run_; }
   ListingMemo& ListingView() { return *listingMemo_; }
+  /// A press's last step after the run: the whole listing to Memo.txt, a previous session's
+  /// Memo.txt kept as Memo.txt.1 first (SessionListingFile). Raises the save's errors.
+  void SaveListing();
 
   /// The memo's context menu: the text editor's own entries, then saving the runs as CSV.
   /// Owned by `parent`.
@@ -127,6 +131,7 @@ class TForm1 final : public QWidget {
   std::unique_ptr<ResultFields> resultFields_;
   std::unique_ptr<ListingMemo> listingMemo_;
   std::unique_ptr<MeasurementRun> run_;
+  std::unique_ptr<SessionListingFile> listingFile_;
   bool running_ = false;       ///< a run is in progress
   bool closePending_ = false;  ///< the window was asked to close during the run
 };

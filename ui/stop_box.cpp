@@ -6,6 +6,8 @@
 #include <QString>
 #include <utility>
 
+#include "ui/input_discard.h"
+
 namespace solar {
 namespace {
 
@@ -24,6 +26,9 @@ void ShowMessageBox(const QString& caption, const QString& text) {
   box.setTextFormat(Qt::PlainText);
   box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.exec();
+  // Enter held down on the box closed it once; its repeats must not press what has the
+  // focus next.
+  HoldBackHeldKeys();
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ class BenchWindow {
     form_->Chart1->StartRun();
     form_->Run().Execute(Utf8(form_->Edit1), Utf8(form_->Edit2), Utf8(form_->Edit3),
                          Utf8(form_->Edit4), Utf8(form_->Edit5));
+    form_->SaveListing();
     form_->Chart1->FinishRun(form_->Run().Parameters());
     t.run = since(start);
     start = Clock::now();

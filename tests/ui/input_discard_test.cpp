@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
+#include <vector>
 
 namespace solar {
 namespace {
@@ -65,6 +68,75 @@ TEST_F(QueuedInput, OtherQueuedEventsAreStillDelivered) {
   window.update();
   DeliverPendingEventsDroppingInput();
   EXPECT_TRUE(delivered);
+}
+
+/// A key as X delivers it to a window: its keycode and the server's time stamp [ms].
+struct KeyStep {
+  enum Kind { kPress, kRelease, kHoldBack } kind;
+  unsigned long timestamp = 0;
+  bool flaggedRepeat = false;
+};
+
+struct HeldKeyCase {
+  const char* why;
+  std::vector<KeyStep> steps;
+  const char* typed;
+};
+
+const HeldKeyCase kHeldKeyCases[] = {
+    {"repeats after the hold-back type nothing, as pairs of one time stamp with the flag "
+     "cleared or set, or as presses alone; a later press is a press again",
+     {{KeyStep::kPress, 10},
+      {KeyStep::kHoldBack},
+      {KeyStep::kRelease, 700},
+      {KeyStep::kPress, 700},
+      {KeyStep::kRelease, 740, true},
+      {KeyStep::kPress, 740, true},
+      {KeyStep::kPress, 780},
+      {KeyStep::kRelease, 800},
+      {KeyStep::kPress, 900}},
+     "aa"},
+    {"the key of the latest event is held back too: a release that was the first half of a "
+     "repeat's pair",
+     {{KeyStep::kPress, 10},
+      {KeyStep::kRelease, 700},
+      {KeyStep::kHoldBack},
+      {KeyStep::kPress, 700},
+      {KeyStep::kRelease, 740},
+      {KeyStep::kPress, 740},
+      {KeyStep::kRelease, 760},
+      {KeyStep::kPress, 1000}},
+     "aa"},
+    {"without a hold-back a pair with the flag cleared is what X says it is, a new press",
+     {{KeyStep::kPress, 10}, {KeyStep::kRelease, 700}, {KeyStep::kPress, 700}},
+     "aa"},
+};
+
+TEST(HeldKeyGuard, AKeyHeldDownSinceTheHoldBackPressesNothingUntilItIsReleased) {
+  InstallHeldKeyGuard();
+  for (const HeldKeyCase& c : kHeldKeyCases) {
+    QLineEdit field;
+    field.show();
+    field.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+    // Released before, whatever earlier tests did with the key.
+    std::vector<KeyStep> steps = {{KeyStep::kRelease, 1}};
+    steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+    for (const KeyStep& step : steps) {
+      if (step.kind == KeyStep::kHoldBack) {
+        HoldBackHeldKeys();
+        continue;
+      }
+      const QEvent::Type type =
+          step.kind == KeyStep::kPress ? QEvent::KeyPress : QEvent::KeyRelease;
+      QKeyEvent event(type, Qt::Key_A, Qt::NoModifier, 38, 0x61, 0, QStringLiteral("a"),
+                      step.flaggedRepeat);
+      event.setTimestamp(step.timestamp);
+      // To the window, as the window system delivers a key.
+      QApplication::sendEvent(field.windowHandle(), &event);
+    }
+    EXPECT_EQ(field.text(), QString::fromLatin1(c.typed)) << c.why;
+  }
 }
 
 }  // namespace

@@ -189,8 +189,9 @@ TEST_F(Window, JapaneseFacesResolveToTheIpaFonts) {
 
 TEST_F(Window, TabWalksTheDesignedOrderSelectingEachFieldsText) {
   for (QLineEdit* field : Form().findChildren<QLineEdit*>()) field->setText(field->objectName());
-  const char* const order[] = {"Edit2", "Edit3", "Edit4",  "Edit5",  "Button1", "Edit6", "Edit7",
-                               "Edit8", "Edit9", "Edit10", "Edit11", "Edit12",  "Memo1", "Edit1"};
+  const char* const order[] = {"Edit2",   "Edit3",  "Edit4",  "Edit5", "Button1",
+                               "Button2", "Edit6",  "Edit7",  "Edit8", "Edit9",
+                               "Edit10",  "Edit11", "Edit12", "Memo1", "Edit1"};
   Form().Edit1->setFocus(Qt::MouseFocusReason);
   for (const char* name : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
