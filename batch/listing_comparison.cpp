@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <map>
+#include <string_view>
+#include <system_error>
 
 #include "batch/listing_line_reader.h"
 #include "measure/measurement_listing.h"
@@ -54,6 +57,21 @@ class LookAhead {
   std::size_t count_ = 0;
   bool ended_ = false;
 };
+
+/// A number text's value in the x87 extended format, closer to the text than a double, for
+/// the difference of two texts; `value` (the double) where the text has none of its own.
+long double Extended(std::string_view text, double value) {
+  char digits[64];
+  std::size_t n = 0;
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.size() >= sizeof digits - 1) return value;
+  for (const char c : text) digits[n++] = c == ',' ? '.' : c;
+  long double extended = 0;
+  const auto [end, error] = std::from_chars(digits, digits + n, extended);
+  // "." alone, "1E" and the like are numbers to ParseReal, and exactly their doubles.
+  if (error != std::errc() || end != digits + n) return value;
+  return extended;
+}
 
 bool IsPoint(const ListingLine& line) {
   return line.kind == ListingLine::Kind::Point;
@@ -220,23 +238,31 @@ class Comparer {
     FlushRuns(reached);
   }
 
-  void Quantity(QuantityDifferences& q, double a, double b, const LinePlace& at, double V) {
+  /// One quantity's texts `a` and `b` that differ in value (`va`, `vb` as ParseReal reads
+  /// them), on the line at `at` whose old voltage is `V`.
+  void Quantity(QuantityDifferences& q, std::string_view a, std::string_view b, double va,
+                double vb, const LinePlace& at, double V) {
     ++q.differing;
-    const double difference = std::fabs(a - b);
-    const double larger = std::max(std::fabs(a), std::fabs(b));
-    if (!std::isfinite(difference)) {
+    if (!std::isfinite(va - vb)) {
       ++q.unsized;
       c_.lastDigitOnly = false;
       return;
     }
+    // The difference of the texts, not of the doubles nearest them: those lie up to half a
+    // double's spacing from their texts, which near 0.005 A is a tenth of a unit in the 15th
+    // digit, so that two texts one unit apart would differ by 9.54e-18 A instead of 1e-17 A.
+    const long double pa = Extended(a, va);
+    const long double pb = Extended(b, vb);
+    const long double larger = std::max(std::fabs(pa), std::fabs(pb));
+    const double difference = static_cast<double>(std::fabs(pa - pb));
     const auto largest = [&](LargestDifference& d, double value) {
       if (d.found && !(value > d.value)) return;
       d = LargestDifference{true, value, at, V};
     };
     largest(q.absolute, difference);
-    largest(q.relative, difference / larger);
-    const double unit = std::pow(10.0, std::floor(std::log10(larger)) - (kPrintedDigits - 1));
-    const double units = difference / unit;
+    largest(q.relative, static_cast<double>(std::fabs(pa - pb) / larger));
+    const long double unit = std::pow(10.0L, std::floor(std::log10(larger)) - (kPrintedDigits - 1));
+    const double units = static_cast<double>(std::fabs(pa - pb) / unit);
     c_.mostLastDigitUnits = std::max(c_.mostLastDigitUnits, units);
     c_.lastDigitOnly = c_.lastDigitOnly.value_or(true) && units < kLastDigitUnits;
   }
@@ -260,8 +286,8 @@ class Comparer {
       } else {
         ++r.differing;
         ++c_.differingLines;
-        if (points && !sameV) Quantity(c_.V, a.V, b.V, at, a.V);
-        if (points && !sameI) Quantity(c_.I, Ia, Ib, at, a.V);
+        if (points && !sameV) Quantity(c_.V, a.VText(), b.VText(), a.V, b.V, at, a.V);
+        if (points && !sameI) Quantity(c_.I, a.IText(), b.IText(), Ia, Ib, at, a.V);
         if (!points) c_.lastDigitOnly = false;
       }
     }

@@ -106,6 +106,24 @@ const std::string kSame = "form: both as a listing is written\n";
 const std::string kNoValue = "only the last printed digit differs: no; no value differs\n";
 const std::string kNone = "largest difference in V: none\nlargest difference in I: none\n";
 
+/// The report of line 602 (0.4 V) with its voltage `V`, `difference` [V] from 0.4 V.
+std::string VoltageEdited(const std::string& line602, const std::string& V,
+                          const std::string& difference, const std::string& relative) {
+  return "old.txt and new.txt differ\n"
+         "first difference: line 602 of both\n"
+         "  old.txt: " +
+         line602 + "\n  new.txt: " + V + "     " + CurrentText(line602) +
+         "\n"
+         "runs: 2 runs in old.txt, 2 in new.txt; 1 differs\n"
+         "  run 1: 1 of 1200 lines differs\n"
+         "largest difference in V: " +
+         difference + " V (line 602 of both, at 0.4 V); relative " + relative +
+         " (line 602 of both, at 0.4 V)\n"
+         "largest difference in I: none\n"
+         "only the last printed digit differs: no\n" +
+         kSame;
+}
+
 std::vector<Case> Cases() {
   const std::string listing = TwoRuns();
   // Line 602 is run 1's point at 0.4 V; line 1202 the first point of run 2.
@@ -174,6 +192,22 @@ std::vector<Case> Cases() {
                 "  run 1: 1 missing from new.txt\n" +
                 kNone + kNoValue + kSame;
        }},
+      // A voltage edited by hand, above or below its neighbours, neither splits its run nor
+      // loses the lines after it.
+      {"a voltage edited up in the middle: one differing line",
+       {"old.txt", "new.txt"},
+       [line602](const std::string& old) {
+         return Replaced(old, 602, "0.9     " + CurrentText(line602));
+       },
+       1,
+       [line602] { return VoltageEdited(line602, "0.9", "0.5", "0.556"); }},
+      {"a voltage edited down in the middle: one differing line",
+       {"old.txt", "new.txt"},
+       [line602](const std::string& old) {
+         return Replaced(old, 602, "0.1     " + CurrentText(line602));
+       },
+       1,
+       [line602] { return VoltageEdited(line602, "0.1", "0.3", "0.75"); }},
       {"LF line ends: the same lines, another form",
        {"old.txt", "new.txt"},
        [](const std::string& old) {
@@ -308,11 +342,11 @@ TEST_F(CompareCommandTest, LastDigitThroughoutARun) {
     if (raised == I) continue;
     ++changed;
     lines[i] = lines[i].substr(0, lines[i].size() - I.size()) + raised;
-    const double a = std::strtod(I.c_str(), nullptr);
-    const double b = std::strtod(raised.c_str(), nullptr);
-    largest = std::max(largest, std::fabs(a - b));
-    largestRelative =
-        std::max(largestRelative, std::fabs(a - b) / std::max(std::fabs(a), std::fabs(b)));
+    // The texts differ by one unit of their 15th significant digit, exactly.
+    const double a = std::fabs(std::strtod(raised.c_str(), nullptr));
+    const double unit = std::pow(10.0, std::floor(std::log10(a)) - 14);
+    largest = std::max(largest, unit);
+    largestRelative = std::max(largestRelative, unit / a);
   }
   ASSERT_GT(changed, 900u);  // most currents have fifteen digits, one in ten ends in 9
   WriteBytes("old.txt", old);
@@ -340,10 +374,10 @@ TEST_F(CompareCommandTest, LastDigitThroughoutARun) {
   EXPECT_EQ(j["runDifferences"][0]["differing"], changed);
   EXPECT_EQ(j["V"]["differing"], 0);
   EXPECT_EQ(j["I"]["differing"], changed);
-  // Both readers round each text to a double; their differences agree far closer than this.
-  EXPECT_NEAR(j["I"]["largestAbsolute"]["value"].get<double>(), largest, largest * 1e-6);
+  // The command's differences are those of the texts, not of the doubles nearest them.
+  EXPECT_NEAR(j["I"]["largestAbsolute"]["value"].get<double>(), largest, largest * 1e-4);
   EXPECT_NEAR(j["I"]["largestRelative"]["value"].get<double>(), largestRelative,
-              largestRelative * 1e-6);
+              largestRelative * 1e-4);
   const std::size_t at = j["I"]["largestAbsolute"]["oldLine"].get<std::size_t>();
   EXPECT_EQ(j["I"]["largestAbsolute"]["newLine"], at);
   EXPECT_GT(at, 1201u);
@@ -370,9 +404,9 @@ TEST_F(CompareCommandTest, JsonReport) {
   EXPECT_EQ(j["firstDifference"]["new"], edited);
   EXPECT_EQ(j["differingLines"], 1);
   EXPECT_EQ(j["missingLines"], 0);
-  const double difference = std::fabs(std::strtod("-0.00499094713732612", nullptr) -
-                                      std::strtod("-0.00499094713722612", nullptr));
-  EXPECT_NEAR(j["I"]["largestAbsolute"]["value"].get<double>(), difference, 1e-25);
+  // The texts differ by one unit in their 11th digit, 1E-13 A; the doubles nearest them by
+  // up to a spacing of doubles there (8.7E-19 A) more or less.
+  EXPECT_NEAR(j["I"]["largestAbsolute"]["value"].get<double>(), 1e-13, 1e-13 * 1e-6);
   EXPECT_EQ(Shown(j["I"]["largestAbsolute"]["V"].get<double>()), "0.4");
   EXPECT_TRUE(j["V"]["largestAbsolute"].is_null());
   EXPECT_EQ(j["lastDigitOnly"], false);
