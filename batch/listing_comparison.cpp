@@ -64,12 +64,12 @@ long double Extended(std::string_view text, double value) {
   char digits[64];
   std::size_t n = 0;
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.size() >= sizeof digits - 1) return value;
+  if (text.size() >= sizeof digits - 1) return static_cast<long double>(value);
   for (const char c : text) digits[n++] = c == ',' ? '.' : c;
   long double extended = 0;
   const auto [end, error] = std::from_chars(digits, digits + n, extended);
   // "." alone, "1E" and the like are numbers to ParseReal, and exactly their doubles.
-  if (error != std::errc() || end != digits + n) return value;
+  if (error != std::errc() || end != digits + n) return static_cast<long double>(value);
   return extended;
 }
 
