@@ -110,12 +110,14 @@ int RunOnce(const BatchOptions& options, const BatchStreams& s) {
   } else if (options.format == RecordFormat::Csv) {
     RecordLayout layout;
     layout.settings = !options.settings.IsDefault();
+    layout.solver = options.settings.solver != Solver::Stepping;
     std::string csv = CsvHeader(layout);
     AppendCsvRow(csv, record, layout);
     s.out << csv;
   } else if (options.format == RecordFormat::Json) {
     RecordLayout layout;
     layout.settings = !options.settings.IsDefault();
+    layout.solver = options.settings.solver != Solver::Stepping;
     s.out << JsonLine(record, layout);
   }
   s.out.flush();
@@ -183,6 +185,7 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
   study.separator = '.';
   study.settings = options.settings;
   study.layout.settings = !options.settings.IsDefault();
+  study.layout.solver = options.settings.solver != Solver::Stepping;
 
   std::optional<ParameterTable> table;
   std::optional<ParameterVary> vary;
@@ -211,6 +214,7 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
       }
       study.layout.carriedNames = table->CarriedNames();
       study.layout.settings = study.layout.settings || table->SetsSettings();
+      study.layout.solver = study.layout.solver || table->SetsSolver();
     } else {
       std::vector<ParameterSteps> steps;
       for (const std::string& v : options.vary) {

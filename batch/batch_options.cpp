@@ -10,6 +10,7 @@
 #include <tuple>
 #include <utility>
 
+#include "batch/solver_name.h"
 #include "batch/usage_error.h"
 #include "measure/number_text.h"
 #include "measure/version.h"
@@ -71,6 +72,13 @@ constexpr const char* kFooter =
     "Vend and Vstep after Rsh, json a \"settings\" object, and a points file a first line\n"
     "\"# n=...,T=...,k=...,q=...,Pin=...,sweep=FROM:TO:STEP\". A sweep has at most\n"
     "1000000 points; a setting that breaks its rule is a usage error.\n"
+    "\n"
+    "--solver stepping (the default) lists at each voltage the stepping search's current,\n"
+    "up to 1e-7 A from the root of the model's equation, as every earlier listing has it;\n"
+    "--solver exact lists the root itself, to about an ulp, and ends a run where the\n"
+    "equation has no root or two. A table may have a column solver (exact, stepping, or\n"
+    "blank for the command's). Where a run may use exact, csv gets a column solver after\n"
+    "Vstep, json \"solver\" in \"settings\", and a points file \",solver=exact\".\n"
     "\n"
     "--fit fits Jph, Jo, Rs, Rsh and n (unless --n fixes it) to each measured I-V curve\n"
     "FILE, in the order given, on --jobs threads: CSV with a header naming V and I (units\n"
@@ -272,6 +280,9 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   app.add_option("--sweep", sweep, "voltage grid [V] (default -0.2:1:0.001)")
       ->type_name("FROM:TO:STEP");
   app.add_flag("--si-constants", si, "exact SI k 1.380649E-23 J/K and q 1.602176634E-19 C");
+  std::string solver;
+  app.add_option("--solver", solver, "stepping (default) or exact: the equation's root")
+      ->type_name("SOLVER");
   app.add_flag("--fit", options.fit, "fit measured curves: the texts are their FILEs");
   app.add_flag("--compare", options.compare, "compare two listing files, OLD and NEW");
   std::string area, run, sign;
@@ -324,6 +335,11 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   }
   if (si) constants = WithExactSiValues(constants);
   if (app.count("--sweep") > 0) options.settings.sweep = ReadSweep(sweep);
+  if (app.count("--solver") > 0) {
+    const std::optional<Solver> named = SolverNamed(solver);
+    if (!named) throw UsageError("--solver: '" + solver + "' is neither exact nor stepping");
+    options.settings.solver = *named;
+  }
 
   if (format == "csv") options.format = RecordFormat::Csv;
   if (format == "json") options.format = RecordFormat::Json;

@@ -27,7 +27,7 @@ struct BatchOptions {
   std::optional<std::string> pointsDir;
   std::optional<unsigned> jobs;
   bool quiet = false;
-  /// --n, --T, --Pin, --sweep and --si-constants over the defaults; not yet checked
+  /// --n, --T, --Pin, --sweep, --si-constants and --solver over the defaults; not yet checked
   /// against their rules (CheckRunSettings).
   RunSettings settings;
 

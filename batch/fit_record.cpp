@@ -7,6 +7,7 @@
 
 #include "batch/record_json.h"
 #include "batch/result_columns.h"
+#include "batch/solver_name.h"
 #include "measure/csv_text.h"
 #include "measure/number_text.h"
 #include "measure/round_trip_number.h"
@@ -74,6 +75,8 @@ std::string FittedCellCommand(const FittedCellTexts& texts, const RunSettings& s
     line += " --sweep " + DotText(settings.sweep.start) + ":" + DotText(settings.sweep.end) + ":" +
             DotText(settings.sweep.step);
   }
+  if (settings.solver != defaults.solver)
+    line += " --solver " + std::string(SolverName(settings.solver));
   for (const std::string* t : {&texts.S, &texts.Jo, &texts.Jph, &texts.Rs, &texts.Rsh}) {
     line += ' ';
     line += *t;

@@ -11,6 +11,7 @@ namespace solar {
 namespace {
 
 constexpr std::string_view kNameColumn = "name";
+constexpr std::string_view kSolverColumn = "solver";
 
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -58,6 +59,10 @@ ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size
       nameColumn_ = c;
       continue;
     }
+    if (name == kSolverColumn) {
+      solverColumn_ = c;
+      continue;
+    }
     bool known = false;
     for (std::size_t i = 0; i < parameters.size(); ++i) {
       if (name == parameters[i].name) {
@@ -69,8 +74,11 @@ ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size
                          std::string(parameters[i].name) + "'?");
       }
     }
-    if (!known && EqualIgnoringCase(name, kNameColumn)) {
-      throw UsageError(where + "unknown column '" + shown + "'; did you mean 'name'?");
+    for (const std::string_view own : {kNameColumn, kSolverColumn}) {
+      if (!known && EqualIgnoringCase(name, own)) {
+        throw UsageError(where + "unknown column '" + shown + "'; did you mean '" +
+                         std::string(own) + "'?");
+      }
     }
     if (!known) {
       carriedColumns_.push_back(c);
@@ -96,6 +104,7 @@ bool ParameterTable::Next(StudySet& set) {
   for (std::size_t i = 0; i < parameterColumns_.size(); ++i) {
     if (parameterColumns_[i]) set.texts[i].emplace();
   }
+  if (solverColumn_) set.solver.emplace();
   if (!record_.problem.empty()) {
     set.problem = record_.problem;
     return true;
@@ -110,6 +119,7 @@ bool ParameterTable::Next(StudySet& set) {
     return true;
   }
   if (nameColumn_) set.name = record_.fields[*nameColumn_];
+  if (solverColumn_) set.solver = record_.fields[*solverColumn_];
   set.texts.resize(parameterColumns_.size());
   for (std::size_t i = 0; i < parameterColumns_.size(); ++i) {
     // No number holds a NUL, so showing it escaped changes only the message that quotes it.
@@ -126,6 +136,7 @@ std::optional<double> ParameterTable::Fraction() const {
 }
 
 bool ParameterTable::SetsSettings() const {
+  if (solverColumn_) return true;
   const auto parameters = StudyParameters();
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     if (parameters[i].setting && parameterColumns_[i]) return true;

@@ -24,8 +24,10 @@ class ParameterTable final : public StudySource {
 
   /// The other columns' names, in table order.
   const std::vector<std::string>& CarriedNames() const { return carriedNames_; }
-  /// Whether a column sets one of the model's settings (n, T) per set.
+  /// Whether a column sets one of the model's settings (n, T, the solver) per set.
   bool SetsSettings() const;
+  /// Whether the table has a solver column.
+  bool SetsSolver() const { return solverColumn_.has_value(); }
 
   bool Next(StudySet& set) override;
   std::optional<double> Fraction() const override;
@@ -36,6 +38,7 @@ class ParameterTable final : public StudySource {
   std::size_t columns_ = 0;
   std::vector<std::optional<std::size_t>> parameterColumns_;  ///< per StudyParameters()
   std::optional<std::size_t> nameColumn_;
+  std::optional<std::size_t> solverColumn_;
   std::vector<std::size_t> carriedColumns_;
   std::vector<std::string> carriedNames_;
   std::size_t index_ = 0;

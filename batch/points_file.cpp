@@ -1,5 +1,6 @@
 #include "batch/points_file.h"
 
+#include "batch/solver_name.h"
 #include "core/delivered_power.h"
 #include "measure/round_trip_number.h"
 
@@ -13,7 +14,10 @@ std::string PointsCsv(std::span<const IvPoint> points, const RunSettings& settin
     text += "# n=" + FormatRoundTrip(c.n) + ",T=" + FormatRoundTrip(c.T) +
             ",k=" + FormatRoundTrip(c.k) + ",q=" + FormatRoundTrip(c.q) +
             ",Pin=" + FormatRoundTrip(c.Pin) + ",sweep=" + FormatRoundTrip(s.start) + ':' +
-            FormatRoundTrip(s.end) + ':' + FormatRoundTrip(s.step) + '\n';
+            FormatRoundTrip(s.end) + ':' + FormatRoundTrip(s.step);
+    if (settings.solver != Solver::Stepping)
+      text += ",solver=" + std::string(SolverName(settings.solver));
+    text += '\n';
   }
   text += "V,I,P\n";
   // About 60 bytes a line: three numbers of up to 24 characters and their separators.

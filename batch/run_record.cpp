@@ -9,6 +9,7 @@
 
 #include "batch/record_json.h"
 #include "batch/result_columns.h"
+#include "batch/solver_name.h"
 #include "batch/study_parameter.h"
 #include "measure/csv_text.h"
 #include "measure/round_trip_number.h"
@@ -64,6 +65,8 @@ constexpr std::array<SettingColumn, 6> kSettings{{
     {"Vstep", [](const RunSettings& s) { return s.sweep.step; }},
 }};
 
+constexpr std::string_view kSolverName = "solver";
+
 std::optional<double> InputOf(const RunRecord& record, std::size_t i) {
   return i < record.inputs.size() ? record.inputs[i] : std::nullopt;
 }
@@ -96,6 +99,8 @@ RecordJson SettingsJson(const RunSettings& settings) {
     if (p.setting) j[std::string(p.name)] = Number(p.get(inputs));
   }
   for (const SettingColumn& s : kSettings) j[std::string(s.name)] = Number(s.get(settings));
+  if (settings.solver != Solver::Stepping)
+    j[std::string(kSolverName)] = std::string(SolverName(settings.solver));
   return j;
 }
 
@@ -116,6 +121,7 @@ std::vector<std::string> CsvCarriedNames(const RecordLayout& layout) {
       if (p.setting) own.emplace_back(p.name);
     }
     for (const SettingColumn& s : kSettings) own.emplace_back(s.name);
+    if (layout.solver) own.emplace_back(kSolverName);
   }
   for (const ResultColumn& r : kResultColumns) own.emplace_back(r.name);
   own.emplace_back("error");
@@ -159,6 +165,7 @@ std::string CsvHeader(const RecordLayout& layout) {
       if (p.setting) line.append(p.name).append(",");
     }
     for (const SettingColumn& s : kSettings) line.append(s.name).append(",");
+    if (layout.solver) line.append(kSolverName).append(",");
   }
   for (const ResultColumn& r : kResultColumns) line.append(r.name).append(",");
   line += "error";
@@ -187,6 +194,10 @@ void AppendCsvRow(std::string& text, const RunRecord& record, const RecordLayout
   if (layout.settings) {
     appendInputs(true);
     for (const SettingColumn& s : kSettings) text += FormatRoundTrip(s.get(record.settings)) + ',';
+    if (layout.solver) {
+      if (!record.solverUnread) text += SolverName(record.settings.solver);
+      text += ',';
+    }
   }
   for (const ResultColumn& r : kResultColumns) {
     if (record.values) text += FormatRoundTrip((*record.values).*r.value);
@@ -219,6 +230,11 @@ std::string JsonLine(const RunRecord& record, const RecordLayout& layout) {
     }
     for (const SettingColumn& s : kSettings) {
       settings[std::string(s.name)] = Number(s.get(record.settings));
+    }
+    if (layout.solver) {
+      settings[std::string(kSolverName)] =
+          record.solverUnread ? Json(nullptr)
+                              : Json(std::string(SolverName(record.settings.solver)));
     }
   }
   AddResultsJson(j, record.values, record.texts);

@@ -23,8 +23,11 @@ struct RunRecord {
   std::string error;                   ///< the message of the error that ended the run
   std::optional<double> errorVoltage;  ///< [V], where the error names a voltage
   std::vector<std::string> carried;    ///< a table's other fields, unchanged
-  /// k, q, Pin and the sweep the run used; its n and T are among the inputs.
+  /// k, q, Pin, the sweep and the solver the run used; its n and T are among the inputs.
   RunSettings settings;
+  /// The set's own solver field was not read (the row broke off before it): the record
+  /// leaves the solver empty, as it leaves unread inputs.
+  bool solverUnread = false;
 };
 
 /// Which form of the record: one run alone, or a row of a study (with the set's name in
@@ -35,11 +38,15 @@ struct RecordLayout {
   /// Vend and Vstep after the five inputs, or a "settings" object in JSON. Left out where
   /// every run uses the defaults, so that such output stays as it always was.
   bool settings = false;
+  /// Whether the record names the solver, after the settings: "solver" in CSV and in the
+  /// settings object. Only where some run may use the exact solver, so that output of the
+  /// stepping search stays as it always was.
+  bool solver = false;
   std::vector<std::string> carriedNames;
 };
 
-/// The CSV header line, LF-ended: [name,] S,Jo,Jph,Rs,Rsh, [the settings,] Isc,Voc,Pmax,FF,
-/// Eta,Roc,Rsc, error[, the carried columns as CsvCarriedNames names them].
+/// The CSV header line, LF-ended: [name,] S,Jo,Jph,Rs,Rsh, [the settings, [solver,]]
+/// Isc,Voc,Pmax,FF, Eta,Roc,Rsc, error[, the carried columns as CsvCarriedNames names them].
 std::string CsvHeader(const RecordLayout& layout);
 
 /// The carried columns' names in a CSV header. A name that is one of the header's own

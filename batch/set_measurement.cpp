@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "batch/points_file.h"
+#include "batch/solver_name.h"
 #include "core/error.h"
 #include "core/no_operating_point.h"
 #include "measure/atomic_file.h"
@@ -36,6 +37,13 @@ std::string WhereInTable(const StudySet& set, std::string_view column) {
   return where + ": ";
 }
 
+/// A field without the blanks around it, as a table's names are compared.
+std::string TrimmedBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
 
 std::string MessageWithReason(const std::exception& error) {
@@ -65,6 +73,9 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
       if (parameters[i].setting && !hasOwnText(i)) record.inputs[i] = parameters[i].get(inputs);
     }
   }
+  // A solver field of the set's own is read after its numbers, as n and T are; until then
+  // the record leaves it empty.
+  record.solverUnread = set.solver.has_value();
   if (!set.problem.empty()) {
     record.error = set.problem;
     return record;
@@ -92,6 +103,19 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
 
   record.settings.constants.n = inputs.constants.n;
   record.settings.constants.T = inputs.constants.T;
+  if (set.solver) {
+    const std::string field = TrimmedBlanks(*set.solver);
+    if (!field.empty()) {
+      const std::optional<Solver> solver = SolverNamed(field);
+      if (!solver) {
+        record.error = WhereInTable(set, "solver") + "'" + WithNulShown(field) +
+                       "' is neither exact nor stepping";
+        return record;
+      }
+      record.settings.solver = *solver;
+    }
+    record.solverUnread = false;
+  }
   RecordingSink sink(results);
   try {
     std::optional<MeasurementListing> listing;

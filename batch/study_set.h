@@ -20,6 +20,8 @@ struct StudySet {
   /// ... or the numbers themselves (a --vary set).
   std::optional<RunInputs> values;
   std::vector<std::string> carried;  ///< a table's other fields
+  /// The field of a table's solver column ("exact" or "stepping"; blank for the command's).
+  std::optional<std::string> solver;
   /// Set when the row itself is broken (a field too many or too few): an error row that
   /// runs nothing. Its texts are then empty, but present for the parameters its table has.
   std::string problem;
