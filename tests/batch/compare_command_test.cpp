@@ -261,6 +261,29 @@ std::vector<Case> Cases() {
                 "form: old.txt as a listing is written; new.txt trailing blanks on 1 line from "
                 "line 700; other blanks than five spaces around V on 1 line from line 602\n";
        }},
+      {"a listing written with \",\" (a German window's): the same values written "
+       "differently",
+       {"old.txt", "new.txt"},
+       [](const std::string& old) {
+         std::string comma = old;
+         std::replace(comma.begin() + kHeaderBytes, comma.end(), '.', ',');
+         return comma;
+       },
+       1,
+       [listing] {
+         std::string comma = Line(listing, 2);
+         std::replace(comma.begin(), comma.end(), '.', ',');
+         return "old.txt and new.txt differ\n"
+                "first difference: line 2 of both\n"
+                "  old.txt: " +
+                Line(listing, 2) + "\n  new.txt: " + comma +
+                "\n"
+                "runs: 2 runs in old.txt, 2 in new.txt; 2 differ\n"
+                "  run 1: 1200 written differently\n"
+                "  run 2: 1200 written differently\n"
+                "2400 lines hold the same values written differently\n" +
+                kNone + kNoValue + kSame;
+       }},
       {"a file that is not a listing, with its line",
        {"old.txt", "new.txt"},
        [](const std::string&) { return std::string("V,I\r\n-0.2,-0.005\r\n"); },
