@@ -14,7 +14,7 @@
 namespace solar {
 namespace {
 
-/// Two voltages closer than this are the same point of the sweep [relative, at least 1 V]:
+/// Two voltages closer than this fraction of the larger (of 1 V below 1 V) are the same point:
 /// far above the rounding that summing the steps leaves in the 15th digit, far below any
 /// step of a sweep of at most 1,000,000 points over a range that is not itself tiny.
 constexpr double kSameVoltage = 1e-9;
