@@ -1,9 +1,15 @@
 # `cpack -G DEB` in the build directory makes a Debian package of what `cmake --install`
 # installs. Its dependencies are the libraries the programs link, found by dpkg-shlibdeps
-# (Debian's dpkg-dev).
+# (Debian's dpkg-dev), and Qt's translations.
 set(CPACK_PACKAGE_NAME solar-iv)
 set(CPACK_PACKAGE_VENDOR "solar-iv developers")
-set(CPACK_PACKAGE_CONTACT "solar-iv developers <solar-iv@localhost>")
+# Who answers for the package: `-DSOLAR_IV_MAINTAINER="Name <address>"` for a package that
+# someone else builds and hands out. The default is the address the project's history is
+# written under.
+set(SOLAR_IV_MAINTAINER "solar-iv maintainers <maintainers@users.noreply.c-seed-594314c0.example>"
+    CACHE STRING "The Debian package's maintainer, as NAME <ADDRESS>")
+set(CPACK_PACKAGE_CONTACT "${SOLAR_IV_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SOLAR_IV_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Simulate the I-V characteristic of an illuminated solar cell")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "solar-iv computes the current-voltage characteristic of an illuminated solar cell with\n"
@@ -17,6 +23,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beside the linked libraries: Qt's Japanese texts for its file dialog and the memo's menu.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 # The window's fonts: the IPA faces stand in for the ones the window was designed with.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, fonts-ipafont-mincho")
 include(CPack)

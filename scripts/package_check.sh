@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build directory, installs it with apt-get, runs both
 # installed programs from PATH (the window's smoke test on a virtual X display) and checks
-# the installed desktop entry and metainfo; the package is removed again at the end.
+# the installed desktop entry, metainfo, manual pages (their units too) and copyright file
+# and the package's maintainer; the package is removed again at the end.
 #
 #   bash scripts/package_check.sh [BUILD_DIRECTORY]
 set -euo pipefail
@@ -42,7 +43,25 @@ done
 [ -s /usr/share/icons/hicolor/scalable/apps/solar-iv.svg ] || fail "no scalable icon"
 for page in solar-iv solar-iv-measure; do
   [ -s "/usr/share/man/man1/$page.1.gz" ] || fail "no manual page of $page"
+  # The units as --help prints them (cm², Ω), not the "??" of a help read in the C locale.
+  ! grep -qF '??' <(zcat "/usr/share/man/man1/$page.1.gz") || fail "the manual page of $page has ??"
+  rendered=$(LC_ALL=C.UTF-8 MANWIDTH=100 man -P cat "$page" 2>/dev/null) ||
+    fail "man cannot show the page of $page"
+  [[ "$rendered" != *'??'* ]] || fail "man $page shows ??"
+  [[ "$rendered" == *'cm²'* ]] || fail "man $page does not show cm²"
 done
+
+# The copyright file, machine-readable, and a maintainer that is someone's address.
+copyright=/usr/share/doc/solar-iv/copyright
+[ -s "$copyright" ] || fail "no $copyright"
+[ "$(head -n 1 "$copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "$copyright is not in the machine-readable format"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[[ "$maintainer" == *?' <'?*@?*.?*'>' && "$maintainer" != *@localhost* ]] ||
+  fail "the package's maintainer is '$maintainer'"
+dpkg-deb -f "$deb" Depends | grep -qw qt6-translations-l10n ||
+  fail "the package does not depend on Qt's translations"
 
 bash "$root/tests/ui/xvfb_smoke.sh" /usr/bin/solar-iv "$build/tests/ui/close_window"
 echo "package check: $(basename "$deb") installs, and its programs run"
