@@ -6,6 +6,8 @@
 //   - Study/jobs:2 against Study/jobs:1 (goal: at least 1.8 times faster on two cores);
 //   - the counter peak_rss_kB of the 1,000-cell and the 10,000-cell studies: the memory a
 //     study needs must not grow with its number of sets.
+//   - ExactStudy, the 10,000 cells with the exact solver, against Study (goal: under 1 s on
+//     two cores).
 // Each case runs once: a 10,000-cell study is some seconds of work per core.
 
 #include <benchmark/benchmark.h>
@@ -85,11 +87,14 @@ void InProcessRuns(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void Study(benchmark::State& state) {
+void StudyWith(benchmark::State& state, Solver solver) {
   const auto cells = static_cast<std::size_t>(state.range(0));
   StudyOptions options;
   options.jobs = static_cast<unsigned>(state.range(1));
   options.layout.study = true;
+  options.settings.solver = solver;
+  // As --solver exact writes it: the settings and the solver named in every row.
+  options.layout.settings = options.layout.solver = solver != Solver::Stepping;
   std::size_t bytes = 0;
   const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) {
@@ -109,10 +114,27 @@ void Study(benchmark::State& state) {
   state.counters["peak_rss_kB"] = static_cast<double>(PeakResidentKilobytes());
 }
 
+void Study(benchmark::State& state) {
+  StudyWith(state, Solver::Stepping);
+}
+
+// The same cells with the exact solver (--solver exact). Goal: the 10,000 cells in under
+// 1 s on two cores, a small fraction of the stepping search's study.
+void ExactStudy(benchmark::State& state) {
+  StudyWith(state, Solver::Exact);
+}
+
 BENCHMARK(InProcessRuns)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Study)
     ->ArgNames({"cells", "jobs"})
     ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({10000, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(ExactStudy)
+    ->ArgNames({"cells", "jobs"})
     ->Args({10000, 1})
     ->Args({10000, 2})
     ->Iterations(1)

@@ -151,9 +151,17 @@ ModelRoot::Evaluation ModelRoot::Evaluate(double V, double I) const {
       const Pair x = QuickTwoSum(t.hi, t.lo + (uu.hi * betaLo_ + uu.lo * betaHi_));
       u = Widen(uu.hi) + Widen(uu.lo);
       e.x = x.hi;
-      em1 = std::expm1(Widen(x.hi));
-      em1 += (1 + em1) * Widen(x.lo);
-      E = static_cast<double>(1 + em1);
+      // e^x − 1 only where e^x − 1 would cancel; elsewhere e^x, which costs less.
+      X ex;
+      if (std::fabs(x.hi) < 0.5) {
+        em1 = std::expm1(Widen(x.hi));
+        ex = 1 + em1;
+      } else {
+        ex = std::exp(Widen(x.hi));
+        em1 = ex - 1;
+      }
+      em1 += ex * Widen(x.lo);
+      E = static_cast<double>(ex);
     } else {
       em1 = std::expm1(x0);
       E = static_cast<double>(1 + em1);
