@@ -219,12 +219,14 @@ std::optional<ModelRoot::Root> ModelRoot::Newton(double V, double I, int steps,
     const double next = I - step;
     if (!std::isfinite(next)) return std::nullopt;
     // The error bound (∂²F/∂I²)/(2·|∂F/∂I|)·step² ≤ 2^-64·|next|, with ∂²F/∂I² = Rs²·β·gd,
-    // multiplied out.
+    // multiplied out; and a step below a sixteenth of the current, so that the residual's
+    // precision, chosen for the current it was evaluated at, holds at the root (with Rs = 0
+    // the bound is 0 from any start).
     const double size = std::fabs(step);
     const double second = Rs_ * Rs_ * betaHi_ * e.diodeConductance;
     const bool settled =
         next == I ||
-        (betaRs * size <= 0.1 &&
+        (betaRs * size <= 0.1 && size <= 0.0625 * std::fabs(next) &&
          second * size * size <= 2 * std::fabs(e.dF) * (0x1p-64 * std::fabs(next) + 0x1p-1074));
     if (settled) return Root{next, (e.diodeConductance + Gsh_) * -inverse, e.x};
     I = next;
