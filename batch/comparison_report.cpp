@@ -86,7 +86,13 @@ std::string LargestText(const QuantityDifferences& q, std::string_view unit) {
 }
 
 std::string RunText(const RunDifference& r, const ComparedFiles& files) {
-  std::string text = "  run " + std::to_string(r.run) + ": ";
+  // Named as the old file numbers it; the new file's number too where a run one file alone
+  // holds has moved it.
+  std::string text = "  run " + std::to_string(r.oldRun != 0 ? r.oldRun : r.newRun);
+  if (r.oldRun != 0 && r.newRun != 0 && r.oldRun != r.newRun) {
+    text += " (run " + std::to_string(r.newRun) + " of " + files.newName + ")";
+  }
+  text += ": ";
   if (r.newLines == 0 && r.extra == 0) {
     return text + "missing from " + files.newName + " (" + Count(r.oldLines, "line", "lines") +
            ")\n";
@@ -213,7 +219,9 @@ std::string ComparisonText(const ListingComparison& c, const ComparedFiles& file
 std::string ComparisonJson(const ListingComparison& c, const ComparedFiles& files) {
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();
   for (const RunDifference& r : c.runs) {
-    runs.push_back({{"run", r.run},
+    runs.push_back({{"run", LineNumber(r.oldRun != 0 ? r.oldRun : r.newRun)},
+                    {"oldRun", LineNumber(r.oldRun)},
+                    {"newRun", LineNumber(r.newRun)},
                     {"oldLines", r.oldLines},
                     {"newLines", r.newLines},
                     {"differing", r.differing},

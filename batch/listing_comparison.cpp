@@ -4,9 +4,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "batch/listing_line_reader.h"
 #include "measure/measurement_listing.h"
@@ -18,43 +21,57 @@ namespace {
 /// far above the rounding that summing the steps leaves in the 15th digit, far below any
 /// step of a sweep of at most 1,000,000 points over a range that is not itself tiny.
 constexpr double kSameVoltage = 1e-9;
+/// Two currents closer than this fraction of the larger are those of one cell: far above a
+/// difference in the last printed digit, far below that of another cell's.
+constexpr double kSameCell = 1e-9;
+/// How far ahead a run that one file lacks is looked for [lines]; a longer run is paired in
+/// order with the other file's.
+constexpr std::size_t kLongestSkippedRun = 1 << 14;
 /// FormatReal's significant digits.
 constexpr int kPrintedDigits = 15;
 /// Below one unit of the 14th digit; the differences of two 15-digit texts of one exponent
 /// are whole units, so the half unit leaves room for the rounding of the subtraction.
 constexpr double kLastDigitUnits = 9.5;
 
-/// The next two lines of a file, so that a line that one file lacks can be told from a line
-/// that differs.
+/// The lines of a file ahead of the comparison: two, so that a line that one file lacks can
+/// be told from a line that differs, or up to a run's more, so that a run that one file
+/// lacks can be told from a run that differs.
 class LookAhead {
  public:
   explicit LookAhead(ListingLineReader& reader) : reader_(reader) {}
 
-  /// The k-th line from here (k is 0 or 1), or nullptr after the end.
+  /// The k-th line from here, or nullptr after the end.
   const ListingLine* Peek(std::size_t k) {
-    while (count_ <= k && !ended_) {
-      if (reader_.Next(slots_[(head_ + count_) % slots_.size()])) {
-        ++count_;
+    while (lines_.size() <= k && !ended_) {
+      // A line done with lends its storage to the next, so that reading allocates nothing.
+      ListingLine line;
+      if (!spare_.empty()) {
+        line = std::move(spare_.back());
+        spare_.pop_back();
+      }
+      if (reader_.Next(line)) {
+        lines_.push_back(std::move(line));
       } else {
         ended_ = true;
       }
     }
-    return k < count_ ? &slots_[(head_ + k) % slots_.size()] : nullptr;
+    return k < lines_.size() ? &lines_[k] : nullptr;
   }
 
   void Pop() {
-    head_ = (head_ + 1) % slots_.size();
-    --count_;
+    if (spare_.size() < kSpareLines) spare_.push_back(std::move(lines_.front()));
+    lines_.pop_front();
   }
 
-  std::size_t Consumed() const { return reader_.Lines() - count_; }
+  std::size_t Consumed() const { return reader_.Lines() - lines_.size(); }
   ListingLineReader& Reader() { return reader_; }
 
  private:
+  static constexpr std::size_t kSpareLines = 4;
+
   ListingLineReader& reader_;
-  std::array<ListingLine, 2> slots_;
-  std::size_t head_ = 0;
-  std::size_t count_ = 0;
+  std::deque<ListingLine> lines_;
+  std::vector<ListingLine> spare_;
   bool ended_ = false;
 };
 
@@ -83,11 +100,14 @@ bool SameVoltage(const ListingLine& a, const ListingLine& b) {
   return std::fabs(a.V - b.V) <= kSameVoltage * larger;
 }
 
-/// Whether the two lines stand for the same line of the listing: points of the same run at
-/// the same voltage, or two lines of other text at the same place.
-bool Partners(const ListingLine& a, const ListingLine& b) {
-  if (IsPoint(a) != IsPoint(b)) return false;
-  return !IsPoint(a) || (a.run == b.run && SameVoltage(a, b));
+/// Whether two points are those of one cell at one voltage: the first points of two runs
+/// that are alike are runs of one cell.
+bool Alike(const ListingLine& a, const ListingLine& b) {
+  if (!IsPoint(a) || !IsPoint(b) || !SameVoltage(a, b)) return false;
+  if (a.IText() == b.IText()) return true;
+  const double Ia = ListingNumberValue(a.IText());
+  const double Ib = ListingNumberValue(b.IText());
+  return std::fabs(Ia - Ib) <= kSameCell * std::max(std::fabs(Ia), std::fabs(Ib));
 }
 
 class Comparer {
@@ -102,13 +122,14 @@ class Comparer {
       const ListingLine* b = new_.Peek(0);
       if (a == nullptr && b == nullptr) break;
       if (a != nullptr && b != nullptr) {
+        if (StartRuns(*a, *b) && !Alike(*a, *b) && SkipRun(*a, *b)) continue;
         if (Partners(*a, *b)) {
           Pair(*a, *b);
           continue;
         }
         // One line changed in place (its voltage too, or a point turned into text): the
         // lines after it are partners again.
-        const bool replaceable = !IsPoint(*a) || !IsPoint(*b) || a->run == b->run;
+        const bool replaceable = !IsPoint(*a) || !IsPoint(*b) || OldAt(*a) == NewAt(*b);
         const ListingLine* a1 = old_.Peek(1);
         const ListingLine* b1 = new_.Peek(1);
         if (replaceable && a1 != nullptr && b1 != nullptr && Partners(*a1, *b1)) {
@@ -134,13 +155,72 @@ class Comparer {
   }
 
  private:
+  /// Where a line of either file stands in the sequence of paired runs: its run's number,
+  /// moved on by the runs that only the other file holds before it.
+  std::size_t OldAt(const ListingLine& a) const { return a.run + extraRuns_; }
+  std::size_t NewAt(const ListingLine& b) const { return b.run + missingRuns_; }
+
+  /// Whether the two lines stand for the same line of the listing: points of paired runs at
+  /// the same voltage, or two lines of other text at the same place.
+  bool Partners(const ListingLine& a, const ListingLine& b) const {
+    if (IsPoint(a) != IsPoint(b)) return false;
+    return !IsPoint(a) || (OldAt(a) == NewAt(b) && SameVoltage(a, b));
+  }
+
   /// Which of two lines that are not partners the listing has first: the text that is no
   /// point (it stands alone), otherwise the earlier run, then the lower voltage.
-  static bool OldComesFirst(const ListingLine& a, const ListingLine& b) {
+  bool OldComesFirst(const ListingLine& a, const ListingLine& b) const {
     if (!IsPoint(a)) return true;
     if (!IsPoint(b)) return false;
-    if (a.run != b.run) return a.run < b.run;
+    if (OldAt(a) != NewAt(b)) return OldAt(a) < NewAt(b);
     return a.V < b.V;
+  }
+
+  /// Whether both lines are the first points of runs that are to be paired.
+  bool StartRuns(const ListingLine& a, const ListingLine& b) const {
+    return IsPoint(a) && IsPoint(b) && a.run != oldRun_ && b.run != newRun_ && OldAt(a) == NewAt(b);
+  }
+
+  /// The distance to the first point of the run after `run` in `file`, within reach.
+  static std::optional<std::size_t> NextRun(LookAhead& file, std::size_t run) {
+    for (std::size_t k = 1; k <= kLongestSkippedRun; ++k) {
+      const ListingLine* line = file.Peek(k);
+      if (line == nullptr) return std::nullopt;
+      if (IsPoint(*line) && line->run > run) return k;
+    }
+    return std::nullopt;
+  }
+
+  /// Whether the runs starting `i` lines ahead in the old file and `j` in the new one are of
+  /// one cell: their first two points alike.
+  bool RunsAlike(std::size_t i, std::size_t j) {
+    const ListingLine* a = old_.Peek(i);
+    const ListingLine* b = new_.Peek(j);
+    if (a == nullptr || b == nullptr || !Alike(*a, *b)) return false;
+    const ListingLine* a1 = old_.Peek(i + 1);
+    const ListingLine* b1 = new_.Peek(j + 1);
+    const bool bothGoOn = a1 != nullptr && b1 != nullptr && IsPoint(*a1) && IsPoint(*b1) &&
+                          a1->run == a->run && b1->run == b->run;
+    return !bothGoOn || Alike(*a1, *b1);
+  }
+
+  /// Where the runs that start at `a` and `b` are of other cells, and the run after one of
+  /// them is of the other's cell, that one is a run its file alone holds: all of its lines
+  /// go as missing (or extra), and the runs after it are paired one on. True when it did so.
+  bool SkipRun(const ListingLine& a, const ListingLine& b) {
+    const std::optional<std::size_t> oldNext = NextRun(old_, a.run);
+    const std::optional<std::size_t> newNext = NextRun(new_, b.run);
+    const bool oldAlone = oldNext && RunsAlike(*oldNext, 0);
+    const bool newAlone = newNext && RunsAlike(0, *newNext);
+    if (oldAlone == newAlone) return false;
+    if (oldAlone) {
+      ++missingRuns_;
+      for (std::size_t k = *oldNext; k > 0; --k) Missing(*old_.Peek(0));
+    } else {
+      ++extraRuns_;
+      for (std::size_t k = *newNext; k > 0; --k) Extra(*new_.Peek(0));
+    }
+    return true;
   }
 
   void CompareHeaders() {
@@ -184,10 +264,12 @@ class Comparer {
     }
   }
 
-  RunDifference& Run(std::size_t run) {
-    run = std::max<std::size_t>(run, 1);
-    RunDifference& r = open_[run];
-    r.run = run;
+  /// The paired runs at `at` (OldAt, NewAt); `line`, a point, names its file's run.
+  RunDifference& Run(std::size_t at, const ListingLine& line, bool old) {
+    at = std::max<std::size_t>(at, 1);
+    RunDifference& r = open_[at];
+    r.run = at;
+    if (IsPoint(line)) (old ? r.oldRun : r.newRun) = line.run;
     return r;
   }
 
@@ -225,6 +307,8 @@ class Comparer {
     if (a.bytes != b.bytes || a.end != b.end) c_.identical = false;
     Form(a, c_.oldForm);
     Form(b, c_.newForm);
+    if (IsPoint(a)) oldRun_ = a.run;
+    if (IsPoint(b)) newRun_ = b.run;
     old_.Pop();
     new_.Pop();
     Advanced();
@@ -234,7 +318,7 @@ class Comparer {
     const ListingLine* a = old_.Peek(0);
     const ListingLine* b = new_.Peek(0);
     const std::size_t reached =
-        std::min(a != nullptr ? a->run : kEnd, b != nullptr ? b->run : kEnd);
+        std::min(a != nullptr ? OldAt(*a) : kEnd, b != nullptr ? NewAt(*b) : kEnd);
     FlushRuns(reached);
   }
 
@@ -268,9 +352,9 @@ class Comparer {
   }
 
   void Pair(const ListingLine& a, const ListingLine& b) {
-    RunDifference& r = Run(a.run);
+    RunDifference& r = Run(OldAt(a), a, true);
     if (IsPoint(a)) ++r.oldLines;
-    RunDifference& rNew = Run(b.run);
+    RunDifference& rNew = Run(NewAt(b), b, false);
     if (IsPoint(b)) ++rNew.newLines;
     if (a.Content() != b.Content()) {
       const LinePlace at{a.number, b.number, 0};
@@ -295,23 +379,25 @@ class Comparer {
   }
 
   void Missing(const ListingLine& a) {
-    RunDifference& r = Run(a.run);
+    RunDifference& r = Run(OldAt(a), a, true);
     if (IsPoint(a)) ++r.oldLines;
     ++r.missing;
     ++c_.missingLines;
     NoteFirst({a.number, 0, new_.Consumed()}, a.bytes, std::nullopt);
     Form(a, c_.oldForm);
+    if (IsPoint(a)) oldRun_ = a.run;
     old_.Pop();
     Advanced();
   }
 
   void Extra(const ListingLine& b) {
-    RunDifference& r = Run(b.run);
+    RunDifference& r = Run(NewAt(b), b, false);
     if (IsPoint(b)) ++r.newLines;
     ++r.extra;
     ++c_.extraLines;
     NoteFirst({0, b.number, old_.Consumed()}, std::nullopt, b.bytes);
     Form(b, c_.newForm);
+    if (IsPoint(b)) newRun_ = b.run;
     new_.Pop();
     Advanced();
   }
@@ -328,8 +414,12 @@ class Comparer {
   LookAhead old_;
   LookAhead new_;
   ListingComparison c_;
-  /// The runs that a file may still add lines to, by number.
+  /// The runs that a file may still add lines to, by their place (OldAt, NewAt).
   std::map<std::size_t, RunDifference> open_;
+  std::size_t missingRuns_ = 0;  ///< runs only the old file holds, so far
+  std::size_t extraRuns_ = 0;    ///< runs only the new file holds, so far
+  std::size_t oldRun_ = 0;       ///< the run of the old file's last point done with
+  std::size_t newRun_ = 0;
 };
 
 }  // namespace

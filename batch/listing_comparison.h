@@ -79,9 +79,12 @@ struct QuantityDifferences {
   LargestDifference relative;
 };
 
-/// One run's differences; runs are paired by their number.
+/// The differences of a pair of runs, or of a run that one file alone holds. Runs are paired
+/// in order, passing over a run that one file alone holds.
 struct RunDifference {
-  std::size_t run = 0;
+  std::size_t run = 0;     ///< its place in the sequence of pairs, 1-based
+  std::size_t oldRun = 0;  ///< its number in the old file, 0 where that lacks it
+  std::size_t newRun = 0;
   std::size_t oldLines = 0;  ///< its points in the old file
   std::size_t newLines = 0;
   std::size_t differing = 0;  ///< paired lines whose values or text differ

@@ -569,6 +569,54 @@ TEST_F(CompareCommandTest, EditedForms) {
   }
 }
 
+// A run that one file alone holds in the middle is that run, missing or extra, and the runs
+// after it are paired with their own: of four cells, the second left out; or the first
+// run again after itself, with one digit changed in the third cell's run after it.
+TEST_F(CompareCommandTest, ARunOneFileAloneHolds) {
+  std::vector<std::string> runs;
+  for (const char* name : {"initial", "mid", "leaky", "low-rs"}) {
+    runs.push_back(test::Golden(name).listing.substr(kHeaderBytes));
+  }
+  const std::string header = test::HeaderBytes() + "\r\n";
+  const std::string old = header + runs[0] + runs[1] + runs[2] + runs[3];
+  WriteBytes("old.txt", old);
+
+  WriteBytes("new.txt", header + runs[0] + runs[2] + runs[3]);
+  Outcome r = Run({"old.txt", "new.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "old.txt and new.txt differ\n"
+            "first difference: line 1202 of old.txt is missing from new.txt (after its line "
+            "1201)\n"
+            "  old.txt: " +
+                Line(old, 1202) +
+                "\n"
+                "runs: 4 runs in old.txt, 3 in new.txt; 1 differs\n"
+                "  run 2: missing from new.txt (1200 lines)\n" +
+                kNone + kNoValue + kSame);
+
+  // Line 3002 is the third cell's point at 0.4 V, "-0.0469611400441659".
+  const std::string leaky = "0.4     -0.0469611400441759";
+  const std::string extra = header + runs[0] + runs[0] + runs[1] + runs[2] + runs[3];
+  WriteBytes("new.txt", Replaced(extra, 3002 + 1200, leaky));
+  r = Run({"old.txt", "new.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "old.txt and new.txt differ\n"
+            "first difference: line 1202 of new.txt is not in old.txt (after its line 1201)\n"
+            "  new.txt: " +
+                Line(old, 2) +
+                "\n"
+                "runs: 4 runs in old.txt, 5 in new.txt; 2 differ\n"
+                "  run 2: only in new.txt (1200 lines)\n"
+                "  run 3 (run 4 of new.txt): 1 of 1200 lines differs\n"
+                "largest difference in V: none\n"
+                "largest difference in I: 1e-14 A (old line 3002, new line 4202, at 0.4 V); "
+                "relative 2.13e-13 (old line 3002, new line 4202, at 0.4 V)\n"
+                "only the last printed digit differs: no\n" +
+                kSame);
+}
+
 // A pipe named twice would give each reader part of one stream.
 TEST_F(CompareCommandTest, OnePipeTwice) {
   const Outcome r = Run({"-", "/dev/stdin"}, TwoRuns());
