@@ -27,6 +27,8 @@ constexpr double kSameCell = 1e-9;
 /// How far ahead a run that one file lacks is looked for [lines]; a longer run is paired in
 /// order with the other file's.
 constexpr std::size_t kLongestSkippedRun = 1 << 14;
+/// And at most so many bytes of lines ahead, however long the lines.
+constexpr std::size_t kMostBytesAhead = std::size_t{1} << 22;
 /// FormatReal's significant digits.
 constexpr int kPrintedDigits = 15;
 /// Below one unit of the 14th digit; the differences of two 15-digit texts of one exponent
@@ -50,6 +52,7 @@ class LookAhead {
         spare_.pop_back();
       }
       if (reader_.Next(line)) {
+        bytes_ += line.bytes.size();
         lines_.push_back(std::move(line));
       } else {
         ended_ = true;
@@ -59,11 +62,13 @@ class LookAhead {
   }
 
   void Pop() {
+    bytes_ -= lines_.front().bytes.size();
     if (spare_.size() < kSpareLines) spare_.push_back(std::move(lines_.front()));
     lines_.pop_front();
   }
 
   std::size_t Consumed() const { return reader_.Lines() - lines_.size(); }
+  std::size_t Bytes() const { return bytes_; }  ///< of the lines ahead
   ListingLineReader& Reader() { return reader_; }
 
  private:
@@ -72,6 +77,7 @@ class LookAhead {
   ListingLineReader& reader_;
   std::deque<ListingLine> lines_;
   std::vector<ListingLine> spare_;
+  std::size_t bytes_ = 0;
   bool ended_ = false;
 };
 
@@ -185,7 +191,7 @@ class Comparer {
   static std::optional<std::size_t> NextRun(LookAhead& file, std::size_t run) {
     for (std::size_t k = 1; k <= kLongestSkippedRun; ++k) {
       const ListingLine* line = file.Peek(k);
-      if (line == nullptr) return std::nullopt;
+      if (line == nullptr || file.Bytes() > kMostBytesAhead) return std::nullopt;
       if (IsPoint(*line) && line->run > run) return k;
     }
     return std::nullopt;
