@@ -5,11 +5,14 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSize>
 #include <QSvgGenerator>
 
@@ -53,16 +56,41 @@ bool DrawVector(QCustomPlot& chart, QPaintDevice& device, const QSize& size) {
   return painter.end();
 }
 
+/// The SVG with every font-family naming the family the window draws that face with. On a
+/// machine without the face the window asks for ("ＭＳ Ｐ明朝") the window draws the
+/// substitute it installs (IPAPMincho); a viewer looking for the named face would set the
+/// text in yet another font, whose letters overlap at the positions measured with this one.
+QByteArray WithRenderedFamilies(const QByteArray& svg) {
+  const QString text = QString::fromUtf8(svg);
+  static const QRegularExpression kFamily(QStringLiteral("font-family=\"([^\"]*)\""));
+  QString out;
+  qsizetype from = 0;
+  for (QRegularExpressionMatchIterator it = kFamily.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    const QString rendered = QFontInfo(QFont(match.captured(1))).family().toHtmlEscaped();
+    out += QStringView(text).mid(from, match.capturedStart(1) - from);
+    out += rendered;
+    from = match.capturedEnd(1);
+  }
+  out += QStringView(text).mid(from);
+  return out.toUtf8();
+}
+
+// Both vector formats resolve point sizes (the title's 9 points) at the chart's own
+// resolution, so that the text has the size it has on screen and in the PNG: at the
+// writers' defaults (72 dpi for SVG, 1200 for PDF) the title came out at 9 and at 150 of
+// the picture's pixels, beside labels of 12.
 std::string Svg(QCustomPlot& chart, const QSize& size) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
   generator.setOutputDevice(&buffer);
+  generator.setResolution(chart.logicalDpiY());
   generator.setSize(size);
   generator.setViewBox(QRect(QPoint(0, 0), size));
   generator.setTitle(QStringLiteral("I-V"));
   if (!DrawVector(chart, generator, size)) throw EWriteError();
-  return Bytes(buffer.data());
+  return Bytes(WithRenderedFamilies(buffer.data()));
 }
 
 std::string Pdf(QCustomPlot& chart, const QSize& size) {
@@ -72,6 +100,7 @@ std::string Pdf(QCustomPlot& chart, const QSize& size) {
     QPdfWriter writer(&buffer);
     writer.setTitle(QStringLiteral("I-V"));
     writer.setCreator(QStringLiteral("solar-iv"));
+    writer.setResolution(chart.logicalDpiY());
     // One page exactly the chart's size, a pixel to a point, as QCustomPlot's savePdf.
     writer.setPageLayout(
         QPageLayout(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch),

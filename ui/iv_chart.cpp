@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QVector>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -23,8 +24,10 @@
 #include "ui/axis_tickers.h"
 #include "ui/chart_image.h"
 #include "ui/error_message_box.h"
+#include "ui/legend_items.h"
 #include "ui/measured_curve_series.h"
 #include "ui/run_legend.h"
+#include "ui/run_markers.h"
 #include "ui/runs_csv.h"
 #include "ui/save_file_dialog.h"
 #include "ui/window_fonts.h"
@@ -148,8 +151,10 @@ void IvChart::createSeries() {
   // stay stored but are not seen.
 }
 
-// Hidden until runs are told apart. It stands at the top left, where the curves of the set
-// ranges leave room: they rise only at the right, towards the open-circuit voltage.
+// Hidden until runs are told apart or a curve is loaded. It stands at the top left, where
+// the curves of the set ranges leave room: they rise only at the right, towards the
+// open-circuit voltage. While runs are told apart, placeLegend moves it where the curves
+// leave most room.
 void IvChart::createLegend() {
   setAutoAddPlottableToLegend(false);
   legend->setVisible(false);
@@ -182,12 +187,13 @@ void IvChart::feedRunSeries() {
   while (runSeries_.size() < runs.size()) {
     auto* series = new MarkerSeries(xAxis, yAxis, markerScratch_);
     series->setLineStyle(QCPGraph::lsNone);
-    series->setScatterStyle(QCPScatterStyle(MarkerPixmap(RunColour(runSeries_.size()))));
+    series->setScatterStyle(QCPScatterStyle(RunMarker(runSeries_.size())));
     series->setAntialiasedScatters(false);
     runSeries_.push_back(series);
   }
   refillLegend();
   const std::size_t firstNamed = runs.size() > kLegendRuns ? runs.size() - kLegendRuns : 0;
+  if (firstNamed > 0) legend->addItem(new LegendNote(legend, OmittedRunsText(firstNamed)));
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::vector<IvPoint>& points = runs[i].points;
     QVector<QCPGraphData> seriesData;
@@ -198,7 +204,7 @@ void IvChart::feedRunSeries() {
         points.begin(), points.end(), [](const IvPoint& a, const IvPoint& b) { return a.V < b.V; });
     runSeries_[i]->data()->set(seriesData, sorted);
     runSeries_[i]->setName(RunLegendText(runs[i], i));
-    if (i >= firstNamed) runSeries_[i]->addToLegend();
+    if (i >= firstNamed) legend->addItem(new TwoLineLegendItem(legend, runSeries_[i]));
   }
 }
 
@@ -316,7 +322,7 @@ void IvChart::ShowAll() {
     xAxis->setRange(voltageFit());
     yAxis->setRange(currentFit());
     settingRanges_ = false;
-    QCustomPlot::updateLayout();
+    updateLayout();  // with the legend's place, which may narrow the plot area
     if (axisRect()->rect() == before) break;
   }
   replot();
@@ -347,12 +353,88 @@ void IvChart::onRangeChanged() {
   if (!settingRanges_) leaveSetRanges();
 }
 
+void IvChart::updateLayout() {
+  layoutWithRanges();
+  centreTitleOverPlotArea();
+  placeLegend();
+}
+
 // The widening is given in pixels, so the voltage range can be set only once the layout
 // knows the plot area's width; the layout then runs again for the ticks of the new range.
-void IvChart::updateLayout() {
+void IvChart::layoutWithRanges() {
   QCustomPlot::updateLayout();
   if (followsSetRanges_ && fitVoltageAxis()) QCustomPlot::updateLayout();
+}
+
+// While runs are told apart the legend stands in the first corner of the plot area, top
+// left, top right, bottom left, bottom right, where it covers no marker; where every corner
+// would cover some, outside the plot area at its right, which narrows to make room.
+// Otherwise (a measured curve's legend alone) it stays at the top left, as it always has.
+void IvChart::placeLegend() {
+  constexpr std::array<Qt::Alignment, 4> kCorners = {
+      Qt::AlignTop | Qt::AlignLeft, Qt::AlignTop | Qt::AlignRight, Qt::AlignBottom | Qt::AlignLeft,
+      Qt::AlignBottom | Qt::AlignRight};
+  // [pixels] between the plot area's frame and a legend outside it
+  constexpr int kOutsideGap = 6;
+  QCPLayoutInset* inset = axisRect()->insetLayout();
+  const bool runsToldApart = coloursPerRun_ && legend->visible();
+  if (!runsToldApart && !legendOutside_ && inset->insetAlignment(0) == kCorners[0]) return;
+
+  // Inside first, with the plot area as wide as the axes leave it.
+  if (legendOutside_) {
+    axisRect()->setAutoMargins(QCP::msAll);
+    inset->setInsetPlacement(0, QCPLayoutInset::ipBorderAligned);
+    legendOutside_ = false;
+  }
+  inset->setInsetAlignment(0, kCorners[0]);
+  layoutWithRanges();
+  if (runsToldApart) {
+    const QRect area = axisRect()->rect();
+    const QSize size = legend->outerRect().size();
+    bool placed = false;
+    for (const Qt::Alignment corner : kCorners) {
+      const int left =
+          corner.testFlag(Qt::AlignLeft) ? area.left() : area.right() + 1 - size.width();
+      const int top =
+          corner.testFlag(Qt::AlignTop) ? area.top() : area.bottom() + 1 - size.height();
+      if (pointsUnder(QRect(QPoint(left, top), size)) == 0) {
+        inset->setInsetAlignment(0, corner);
+        placed = true;
+        break;
+      }
+    }
+    if (!placed) {
+      const int right = axisRect()->margins().right();
+      axisRect()->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msBottom);
+      axisRect()->setMargins(QMargins(0, 0, right + kOutsideGap + size.width(), 0));
+      layoutWithRanges();
+      const QRect narrowed = axisRect()->rect();
+      inset->setInsetPlacement(0, QCPLayoutInset::ipFree);
+      inset->setInsetRect(
+          0, QRectF(1.0 + static_cast<double>(right + kOutsideGap) / narrowed.width(), 0.0,
+                    static_cast<double>(size.width()) / narrowed.width(),
+                    static_cast<double>(size.height()) / narrowed.height()));
+      legendOutside_ = true;
+    }
+    QCustomPlot::updateLayout();
+  }
   centreTitleOverPlotArea();
+}
+
+// The markers of the runs and of a measured curve that reach into `rect` [pixels].
+int IvChart::pointsUnder(const QRect& rect) const {
+  const QRectF reach = QRectF(rect).adjusted(-kMarkerPixels / 2, -kMarkerPixels / 2,
+                                             kMarkerPixels / 2, kMarkerPixels / 2);
+  int covered = 0;
+  const auto count = [&](const QCPGraph& series) {
+    for (const QCPGraphData& point : *series.data()) {
+      const QPointF pixel(xAxis->coordToPixel(point.key), yAxis->coordToPixel(point.value));
+      if (reach.contains(pixel)) ++covered;
+    }
+  };
+  for (const MarkerSeries* series : runSeries_) count(*series);
+  if (measured_ != nullptr) count(*measured_);
+  return covered;
 }
 
 // The title's row spans the whole chart, the plot area only the part between the axes'

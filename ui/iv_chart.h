@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/run_settings.h"
 #include "measure/plot_sink.h"
 #include "ui/marker_series.h"
 #include "ui/point_store.h"
@@ -45,16 +46,19 @@ class IvChart final : public QCustomPlot, public PlotSink {
 
   explicit IvChart(QWidget* parent = nullptr);
 
-  /// Most runs the legend names: the latest ones, so that it never covers the plot area.
-  static constexpr std::size_t kLegendRuns = 10;
+  /// Most runs the legend names: the latest ones, under a line that counts the others, so
+  /// that it stays small enough to find a corner of the plot area clear of the curves.
+  static constexpr std::size_t kLegendRuns = 6;
 
   /// Stores one point (voltage [V] as x, current [A] as y); draws nothing.
   void AddPoint(double voltage, double current) override;
 
   /// Around each press's run: the points plotted in between are one run, computed from the
-  /// parameters FinishRun is given.
+  /// parameters and with the settings FinishRun is given.
   void StartRun() { runs_.StartRun(); }
-  void FinishRun(const CellParameters& parameters) { runs_.FinishRun(parameters); }
+  void FinishRun(const CellParameters& parameters, const RunSettings& settings) {
+    runs_.FinishRun(parameters, settings);
+  }
   const StoredRuns& Runs() const { return runs_; }
 
   /// The chart's context menu, owned by `parent`.
@@ -104,8 +108,10 @@ class IvChart final : public QCustomPlot, public PlotSink {
   void CopyImage();
   /// Asks for a file and saves every stored run as CSV (RunsCsv).
   void SaveCsv();
-  /// Draws each run in a colour of its own, with a legend of their parameters; off, every
-  /// point is the red marker again.
+  /// Draws each run in a marker of its own (RunMarker), with a legend of the latest runs'
+  /// parameters and settings in a corner of the plot area where it covers no marker, or
+  /// else right of the plot area; off, every point is the red marker again and the chart is
+  /// drawn as if it had never been on.
   void SetColoursPerRun(bool on);
 
  protected:
@@ -126,6 +132,9 @@ class IvChart final : public QCustomPlot, public PlotSink {
   void feedRunSeries();
   void removeRunSeries();
   void refillLegend();
+  void layoutWithRanges();
+  void placeLegend();
+  int pointsUnder(const QRect& rect) const;
   bool shownVoltageSpan(double& lowest, double& highest) const;
 
   PointStore store_;
@@ -134,6 +143,7 @@ class IvChart final : public QCustomPlot, public PlotSink {
   std::shared_ptr<MarkerSeries::Scratch> markerScratch_ = std::make_shared<MarkerSeries::Scratch>();
   std::vector<MarkerSeries*> runSeries_;  ///< one per run while coloursPerRun_; owned by the plot
   bool coloursPerRun_ = false;
+  bool legendOutside_ = false;  ///< the legend stands right of the plot area, which narrows
   MeasuredCurveSeries* measured_ = nullptr;  ///< owned by the plot
   QCPTextElement* title_ = nullptr;
   QSharedPointer<PatternAxisTicker> voltageTicker_;

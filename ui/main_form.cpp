@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "curve/fitted_cell.h"
 #include "curve/measured_curve_reader.h"
@@ -24,7 +25,7 @@
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
 #include "measure/result_sink.h"
-#include "measure/settings_notice.h"
+#include "measure/shown_runs_notice.h"
 #include "ui/decimal_separator.h"
 #include "ui/error_message_box.h"
 #include "ui/fit_dialog.h"
@@ -103,6 +104,17 @@ std::string Utf8(const QLineEdit* field) {
 
 QString FromBytes(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// The line under the chart: what the runs on the chart were made with, and the next run's
+/// settings where they differ from those; hidden while all are the defaults.
+void ShowSettingsNotice(QLabel& label, const IvChart& chart, const RunSettings& next) {
+  std::vector<RunSettings> shown;
+  for (const StoredRun& run : chart.Runs().Runs()) shown.push_back(run.settings);
+  const QString notice = FromBytes(ShownRunsNotice(shown, next));
+  label.setText(notice);
+  label.setToolTip(notice);
+  label.setVisible(!notice.isEmpty());
 }
 
 }  // namespace
@@ -328,7 +340,8 @@ void TForm1::Button1Click() {
   }
   // Every parameter is read before the first point is plotted, so a run that plotted any
   // has all five.
-  Chart1->FinishRun(run_->Parameters());
+  Chart1->FinishRun(run_->Parameters(), run_->Settings());
+  ShowSettingsNotice(*Label24, *Chart1, run_->Settings());
   try {
     // What the run added shows also after an error: lines and points stay.
     listingMemo_->ShowAppended();
@@ -373,10 +386,7 @@ void TForm1::ApplySettings(const RunSettings& settings) {
     return;
   }
   Chart1->SetSweepSpan(settings.sweep.start, settings.sweep.end);
-  const QString notice = FromBytes(SettingsNotice(settings));
-  Label24->setText(QStringLiteral("設定: ") + notice);
-  Label24->setToolTip(Label24->text());
-  Label24->setVisible(!notice.isEmpty());
+  ShowSettingsNotice(*Label24, *Chart1, settings);
 }
 
 void TForm1::open() {

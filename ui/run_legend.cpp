@@ -1,22 +1,11 @@
 #include "ui/run_legend.h"
 
-#include <array>
 #include <string>
 
 #include "measure/number_text.h"
+#include "measure/run_settings_text.h"
 
 namespace solar {
-namespace {
-
-// The ten colours of matplotlib's "tab10" cycle, chosen for telling curves apart on white.
-constexpr std::array<QRgb, 10> kColours = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd,
-                                           0x8c564b, 0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf};
-
-}  // namespace
-
-QColor RunColour(std::size_t index) {
-  return QColor::fromRgb(kColours[index % kColours.size()]);
-}
 
 QString RunLegendText(const StoredRun& run, std::size_t index) {
   std::string text = std::to_string(index + 1);
@@ -24,8 +13,16 @@ QString RunLegendText(const StoredRun& run, std::size_t index) {
     const CellParameters& p = run.parameters;
     text += ": S=" + FormatReal(p.S) + " Jo=" + FormatReal(p.Jo) + " Jph=" + FormatReal(p.Jph) +
             " Rs=" + FormatReal(p.Rs) + " Rsh=" + FormatReal(p.Rsh);
+    const std::string settings = SettingAssignments(run.settings, FormatReal);
+    if (!settings.empty()) text += " " + settings;
   }
   return QString::fromStdString(text);
+}
+
+QString OmittedRunsText(std::size_t count) {
+  std::string text = "ほか " + std::to_string(count) + " 回の実行 (1";
+  if (count > 1) text += "–" + std::to_string(count);
+  return QString::fromStdString(text + ")");
 }
 
 }  // namespace solar

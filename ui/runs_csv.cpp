@@ -3,6 +3,7 @@
 #include "core/delivered_power.h"
 #include "curve/measured_curve.h"
 #include "measure/round_trip_number.h"
+#include "measure/run_settings_text.h"
 #include "ui/measured_curve_series.h"
 
 namespace solar {
@@ -44,6 +45,8 @@ std::string RunsCsv(std::span<const StoredRun> runs, const MeasuredCurve* measur
       csv += ": S=" + FormatRoundTrip(p.S) + " Jo=" + FormatRoundTrip(p.Jo) +
              " Jph=" + FormatRoundTrip(p.Jph) + " Rs=" + FormatRoundTrip(p.Rs) +
              " Rsh=" + FormatRoundTrip(p.Rsh);
+      const std::string settings = SettingAssignments(run.settings, FormatRoundTrip);
+      if (!settings.empty()) csv += " " + settings;
     }
     csv += '\n';
   }

@@ -10,9 +10,10 @@ void StoredRuns::Add(const IvPoint& point) {
   runs_.back().points.push_back(point);
 }
 
-void StoredRuns::FinishRun(const CellParameters& parameters) {
+void StoredRuns::FinishRun(const CellParameters& parameters, const RunSettings& settings) {
   if (open_) {
     runs_.back().parameters = parameters;
+    runs_.back().settings = settings;
     runs_.back().parametersKnown = true;
   }
   open_ = false;

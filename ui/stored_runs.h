@@ -6,13 +6,15 @@
 
 #include "core/cell_parameters.h"
 #include "core/iv_point.h"
+#include "core/run_settings.h"
 
 namespace solar {
 
 /// The points one press of the button plotted, in the order they came, with the five
-/// parameters they were computed from.
+/// parameters and the settings they were computed with.
 struct StoredRun {
   CellParameters parameters;
+  RunSettings settings;          ///< the defaults for points plotted outside a press
   bool parametersKnown = false;  ///< false for points plotted outside a press
   std::vector<IvPoint> points;   ///< the starting point first, then the listed points
 
@@ -34,9 +36,9 @@ class StoredRuns {
   /// A plotted point [V], [A]; opens a run when none is open.
   void Add(const IvPoint& point);
 
-  /// After a press's run, whether it ended normally or by an error: the parameters it read.
-  /// A run that plotted nothing leaves no record.
-  void FinishRun(const CellParameters& parameters);
+  /// After a press's run, whether it ended normally or by an error: the parameters it read
+  /// and the settings it ran with. A run that plotted nothing leaves no record.
+  void FinishRun(const CellParameters& parameters, const RunSettings& settings);
 
   const std::vector<StoredRun>& Runs() const { return runs_; }
   std::size_t Size() const { return runs_.size(); }

@@ -80,7 +80,7 @@ class BenchWindow {
     form_->Run().Execute(Utf8(form_->Edit1), Utf8(form_->Edit2), Utf8(form_->Edit3),
                          Utf8(form_->Edit4), Utf8(form_->Edit5));
     form_->SaveListing();
-    form_->Chart1->FinishRun(form_->Run().Parameters());
+    form_->Chart1->FinishRun(form_->Run().Parameters(), form_->Run().Settings());
     t.run = since(start);
     start = Clock::now();
     form_->ListingView().ShowAppended();

@@ -33,6 +33,7 @@
 #include "ui/application_title.h"
 #include "ui/error_message_box.h"
 #include "ui/iv_chart.h"
+#include "ui/legend_items.h"
 #include "ui/main_form.h"
 #include "ui/save_file_dialog.h"
 
@@ -477,18 +478,22 @@ TEST_F(ChartMenus, ColoursPerRunTellTheRunsApartAndOffLeaveTheChartAsItWas) {
   EXPECT_TRUE(chart.Series()->visible());
   EXPECT_EQ(chart.toPixmap().toImage(), red);
 
-  // A further run gets its own series and colour at once; the legend names the latest ten.
+  // A further run gets its own series and colour at once; the legend names the latest six
+  // under a line that counts the others.
   chart.SetColoursPerRun(true);
   Press("0.5", "0.01", "2000");
   EXPECT_EQ(chart.graphCount(), 4);
   EXPECT_EQ(chart.legend->itemCount(), 3);
   for (int i = 0; i < 9; ++i) Press("0.5", "0.01", "50000");
   ASSERT_EQ(chart.Runs().Size(), 12u);
-  ASSERT_EQ(chart.legend->itemCount(), static_cast<int>(IvChart::kLegendRuns));
-  EXPECT_TRUE(qobject_cast<QCPPlottableLegendItem*>(chart.legend->item(0))
+  ASSERT_EQ(chart.legend->itemCount(), static_cast<int>(IvChart::kLegendRuns) + 1);
+  auto* note = qobject_cast<LegendNote*>(chart.legend->item(0));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->Text(), QStringLiteral("ほか 6 回の実行 (1–6)"));
+  EXPECT_TRUE(qobject_cast<QCPPlottableLegendItem*>(chart.legend->item(1))
                   ->plottable()
                   ->name()
-                  .startsWith(QStringLiteral("3: ")));
+                  .startsWith(QStringLiteral("7: ")));
 }
 
 }  // namespace

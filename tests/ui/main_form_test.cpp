@@ -533,12 +533,17 @@ TEST_F(Window, TheSettingsDialogChangesTheRunShowsTheNoticeAndRestoresTheDefault
   QTest::mouseClick(dialog->ButtonDefaults, Qt::LeftButton);
   EXPECT_EQ(FieldTexts(*dialog), kDefaultFieldTexts);
   QTest::mouseClick(dialog->ButtonOk, Qt::LeftButton);
-  EXPECT_FALSE(Form().Label24->isVisible());
+  // The n 1.2 run is still on the chart: the line goes on describing it, and tells the next
+  // run's defaults apart.
+  EXPECT_TRUE(Form().Label24->isVisible());
+  EXPECT_EQ(Form().Label24->text(), QStringLiteral("設定: n 1.2, T 320 K（次の実行は初期値）"));
   Press();
   const test::GoldenSet& golden = test::Golden("initial");
   EXPECT_EQ(Form().Edit7->text().toStdString(), golden.results[1]);
   EXPECT_TRUE(Form().Listing().Text().substr(hotListing.Text().size()) == golden.listing.substr(30))
       << "the second run lists what a default run lists";
+  EXPECT_EQ(Form().Label24->text(),
+            QStringLiteral("設定: 実行 1 は n 1.2, T 320 K、実行 2 は初期値（次の実行は初期値）"));
 }
 
 TEST_F(Window, TheNoticeNamesEverySettingThatDiffersAndTheChartFollowsTheSweep) {

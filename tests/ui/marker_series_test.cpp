@@ -9,7 +9,10 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
+
+#include "ui/run_markers.h"
 
 namespace solar {
 namespace {
@@ -59,7 +62,7 @@ class EveryMarkerSeries final : public QCPGraph {
 /// that only the markers and the clipping make the picture.
 class BarePlot {
  public:
-  BarePlot() {
+  explicit BarePlot(const QPixmap& marker) {
     // Never shown, the plot takes its size only from the viewport.
     plot_.resize(240, 160);
     plot_.setViewport(QRect(0, 0, 240, 160));
@@ -75,7 +78,7 @@ class BarePlot {
     reference_ = new EveryMarkerSeries(plot_.xAxis, plot_.yAxis);
     for (QCPGraph* series : Both()) {
       series->setLineStyle(QCPGraph::lsNone);
-      series->setScatterStyle(QCPScatterStyle(Marker()));
+      series->setScatterStyle(QCPScatterStyle(marker));
     }
   }
 
@@ -141,9 +144,20 @@ TEST(MarkerSeries, DrawsTheSamePictureAsEveryMarkerInOrder) {
       {"the same point twice in a row, before and after another one",
        {{0.4, 0.5 + 3 * py}, {0.4, 0.5}, {0.4, 0.5}, {0.6, 0.5}, {0.6, 0.5}, {0.6, 0.5 + 3 * py}}},
   };
-  BarePlot plot;
-  for (const PictureCase& c : cases) {
-    EXPECT_EQ(plot.Drawn(c.points), plot.EveryMarker(c.points)) << c.why;
+  // The red square, and the runs' markers of other shapes, whose transparent corners leave
+  // an earlier marker showing beside a later one.
+  const std::pair<const char*, QPixmap> markers[] = {
+      {"the outlined square", Marker()},
+      {"run 11's circle", RunMarker(10)},
+      {"run 21's upward triangle", RunMarker(20)},
+      {"run 31's diamond", RunMarker(30)},
+      {"run 41's downward triangle", RunMarker(40)},
+  };
+  for (const auto& [shape, marker] : markers) {
+    BarePlot plot(marker);
+    for (const PictureCase& c : cases) {
+      EXPECT_EQ(plot.Drawn(c.points), plot.EveryMarker(c.points)) << shape << ": " << c.why;
+    }
   }
 }
 

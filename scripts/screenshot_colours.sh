@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Makes docs/colours-per-run.png: the window after eleven runs told apart by 実行ごとに色分け,
+# on a virtual X display. Six runs of the initial cell with smaller and smaller shunts, then
+# five with n 1.2 and T 320 set in the settings dialog, then 初期値に戻す: the line under the
+# chart still names the settings of the runs it shows, and what the next run will use. Uses
+# build/ui/solar-iv unless another program is named.
+#
+#   bash scripts/screenshot_colours.sh [PROGRAM]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "${1:-}" != --inside ]; then
+  self=$(realpath "$0")
+  program=$(realpath "${1:-$root/build/ui/solar-iv}")
+  [ -x "$program" ] || { echo "no program at $program: run scripts/build.sh first" >&2; exit 1; }
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cd "$work"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" --inside "$program" \
+    "$root/docs/colours-per-run.png"
+fi
+program=$2
+output=$3
+source "$root/scripts/first_window.sh"
+unset QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR="$PWD/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+export LC_ALL=C.UTF-8
+
+"$program" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+window=$(first_window_of "$pid") || { echo "no window appeared" >&2; exit 1; }
+
+# Prints the id of the program's visible window other than the main one once one appears.
+other_window() {
+  local id
+  for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+      [ "$id" != "$window" ] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  echo "no dialog or menu appeared" >&2
+  return 1
+}
+
+# Rsh into its field (x 56, top 160, 121 × 20), then 測定 and the wait for its listing.
+run_with_shunt() {
+  xdotool mousemove --window "$window" 116 170 click --repeat 3 1
+  xdotool key --clearmodifiers ctrl+a type "$1"
+  local size=0
+  [ -e Memo.txt ] && size=$(stat -c %s Memo.txt)
+  xdotool mousemove --window "$window" 709 44 click 1
+  for _ in $(seq 600); do
+    [ -e Memo.txt ] && [ "$(stat -c %s Memo.txt)" -gt "$size" ] && return 0
+    sleep 0.1
+  done
+  echo "the run wrote nothing" >&2
+  return 1
+}
+
+for Rsh in 50000 20000 10000 5000 2000 1000; do run_with_shunt "$Rsh"; done
+
+# n and T are the dialog's first two fields; Enter is its OK.
+xdotool mousemove --window "$window" 116 42 click 1
+xdotool key ctrl+comma
+dialog=$(other_window)
+sleep 0.5
+xdotool key --window "$dialog" ctrl+a
+xdotool type --delay 20 1.2
+xdotool key Tab ctrl+a
+xdotool type --delay 20 320
+xdotool key Return
+sleep 0.5
+for Rsh in 50000 20000 5000 1000 500; do run_with_shunt "$Rsh"; done
+
+# 初期値に戻す is the first of the dialog's buttons, at its bottom left; then Enter in the n
+# field, the first one, is OK.
+xdotool mousemove --window "$window" 116 42 click 1
+xdotool key ctrl+comma
+dialog=$(other_window)
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove --window "$dialog" 50 $((HEIGHT - 22)) click 1
+sleep 0.3
+xdotool mousemove --window "$dialog" 200 19 click 1
+xdotool key Return
+sleep 0.5
+
+# The chart's menu: 実行ごとに色分け is its sixth entry (the keys pass over separators).
+xdotool mousemove --window "$window" 300 300 click 3
+other_window > /dev/null
+sleep 0.5
+[ -n "${DEBUG_SHOTS:-}" ] && import -window root "$DEBUG_SHOTS/menu.png"
+xdotool key Down Down Down Down Down Down Return
+xdotool mousemove 1000 750
+sleep 1
+import -window "$window" "$output"
+echo "wrote $output"

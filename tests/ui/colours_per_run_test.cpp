@@ -1,0 +1,199 @@
+// Runs told apart by colour: each run's marker its own colour through and through, ten
+// colours and then other shapes, and a legend that covers no marker.
+
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "captured_boxes.h"
+#include "ui/iv_chart.h"
+#include "ui/legend_items.h"
+#include "ui/main_form.h"
+#include "ui/run_legend.h"
+#include "ui/run_markers.h"
+
+namespace solar {
+namespace {
+
+/// The colours of a marker's pixels that are not transparent.
+std::vector<QRgb> OpaqueColours(const QPixmap& marker) {
+  const QImage image = marker.toImage().convertToFormat(QImage::Format_ARGB32);
+  std::vector<QRgb> colours;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      if (qAlpha(pixel) != 0) colours.push_back(pixel);
+    }
+  }
+  return colours;
+}
+
+/// How far apart two colours look: their distance in CIELAB (CIE 1976 ΔE), from sRGB with
+/// the D65 white. About 2 is the least a viewer tells apart side by side; markers a few
+/// pixels wide want ten times that.
+double DeltaE(const QColor& a, const QColor& b) {
+  const auto lab = [](const QColor& c) {
+    const auto linear = [](double u) {
+      return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(c.redF()), g = linear(c.greenF()), bl = linear(c.blueF());
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883;
+    const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+  };
+  const std::array<double, 3> p = lab(a), q = lab(b);
+  return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+TEST(RunMarkers, AreTheRunsOwnColourWithoutAnOutlineOfAnother) {
+  for (std::size_t run = 0; run < 50; ++run) {
+    SCOPED_TRACE(run + 1);
+    const std::vector<QRgb> colours = OpaqueColours(RunMarker(run));
+    ASSERT_GE(colours.size(), 20u) << "a marker large enough to see";
+    for (const QRgb colour : colours) {
+      // Wholly opaque and wholly the colour: a marker drawn again over itself covers it.
+      EXPECT_EQ(qAlpha(colour), 255);
+      EXPECT_EQ(colour | 0xFF000000u, RunColour(run).rgb());
+    }
+  }
+}
+
+TEST(RunMarkers, TenRunsDifferByColourAndTheEleventhByShape) {
+  for (std::size_t a = 0; a < kRunColourCount; ++a) {
+    for (std::size_t b = a + 1; b < kRunColourCount; ++b) {
+      EXPECT_GE(DeltaE(RunColour(a), RunColour(b)), 25) << a + 1 << " and " << b + 1;
+    }
+    EXPECT_GE(DeltaE(RunColour(a), Qt::white), 40) << a + 1 << " on white";
+  }
+  EXPECT_EQ(RunColour(10), RunColour(0));
+  EXPECT_NE(RunMarker(10).toImage(), RunMarker(0).toImage()) << "run 11 is not run 1";
+  // Each ten runs have a shape of their own, over fifty runs.
+  for (std::size_t a = 0; a < 50; a += kRunColourCount) {
+    for (std::size_t b = a + kRunColourCount; b < 50; b += kRunColourCount) {
+      EXPECT_NE(RunMarker(a).toImage(), RunMarker(b).toImage()) << a + 1 << " and " << b + 1;
+    }
+  }
+}
+
+/// A shown window in a fresh directory, every error box captured.
+class ColoursPerRun : public testing::Test {
+ protected:
+  ColoursPerRun() : previousDirectory_(QDir::currentPath()) {
+    QDir::setCurrent(directory_.path());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  ~ColoursPerRun() override {
+    form_.reset();
+    QDir::setCurrent(previousDirectory_);
+  }
+
+  IvChart& Chart() { return *form_->Chart1; }
+  void Press(const char* Rsh) {
+    form_->Edit5->setText(QString::fromLatin1(Rsh));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  }
+
+  /// The markers of every run that the legend's rectangle reaches into, found from the
+  /// stored points and the axes, not from the chart's own count.
+  int MarkersUnderTheLegend() {
+    Chart().replot();
+    const QRect legend = Chart().legend->outerRect();
+    int covered = 0;
+    for (const StoredRun& run : Chart().Runs().Runs()) {
+      for (const IvPoint& point : run.points) {
+        const double x = Chart().xAxis->coordToPixel(point.V);
+        const double y = Chart().yAxis->coordToPixel(point.I);
+        const QRectF marker(x - 4.5, y - 4.5, 9, 9);
+        if (Chart().axisRect()->rect().intersects(marker.toAlignedRect()) &&
+            QRectF(legend).intersects(marker)) {
+          ++covered;
+        }
+      }
+    }
+    return covered;
+  }
+
+  test::CapturedBoxes boxes_;
+
+ private:
+  QString previousDirectory_;
+  QTemporaryDir directory_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(ColoursPerRun, TheLegendStandsInAFreeCornerOfThePlotAreaWhileThereIsOne) {
+  Press("50000");
+  Press("20000");
+  Chart().SetColoursPerRun(true);
+  const QRect before = Chart().axisRect()->rect();
+  EXPECT_EQ(MarkersUnderTheLegend(), 0);
+  EXPECT_TRUE(Chart().axisRect()->rect().contains(Chart().legend->outerRect()))
+      << "inside the plot area, which keeps its size";
+  EXPECT_EQ(Chart().axisRect()->rect(), before);
+  EXPECT_EQ(boxes_.Size(), 0u);
+}
+
+TEST_F(ColoursPerRun, ElevenRunsOverThePlotAreaPutTheLegendBesideIt) {
+  const char* shunts[] = {"50000", "20000", "10000", "5000", "2000", "1000",
+                          "500",   "300",   "200",   "150",  "100"};
+  for (const char* Rsh : shunts) Press(Rsh);
+  const QRect wide = Chart().axisRect()->rect();
+  Chart().SetColoursPerRun(true);
+  EXPECT_EQ(MarkersUnderTheLegend(), 0);
+  const QRect legend = Chart().legend->outerRect();
+  const QRect area = Chart().axisRect()->rect();
+  EXPECT_GT(legend.left(), area.right()) << "right of the plot area";
+  EXPECT_LE(legend.right(), Chart().width()) << "on the chart";
+  EXPECT_LT(area.width(), wide.width()) << "which narrows to make room";
+  // The latest six runs under the line that counts the other five.
+  ASSERT_EQ(Chart().legend->itemCount(), 7);
+  auto* note = qobject_cast<LegendNote*>(Chart().legend->item(0));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->Text(), QStringLiteral("ほか 5 回の実行 (1–5)"));
+  EXPECT_EQ(qobject_cast<QCPPlottableLegendItem*>(Chart().legend->item(6))->plottable()->name(),
+            QStringLiteral("11: S=0.5 Jo=1E-12 Jph=0.01 Rs=10 Rsh=100"));
+
+  // Off again, the plot area is as wide as before and the legend gone.
+  Chart().SetColoursPerRun(false);
+  Chart().replot();
+  EXPECT_EQ(Chart().axisRect()->rect(), wide);
+  EXPECT_FALSE(Chart().legend->visible());
+  EXPECT_EQ(boxes_.Size(), 0u);
+}
+
+TEST_F(ColoursPerRun, AFittedViewKeepsEveryMarkerWholeBesideTheLegend) {
+  const char* shunts[] = {"50000", "5000", "500", "200", "100", "80", "60"};
+  for (const char* Rsh : shunts) Press(Rsh);
+  Chart().SetColoursPerRun(true);
+  Chart().ShowAll();
+  EXPECT_EQ(MarkersUnderTheLegend(), 0);
+  // The outermost markers lie wholly inside the narrowed plot area.
+  const QRect area = Chart().axisRect()->rect();
+  for (const StoredRun& run : Chart().Runs().Runs()) {
+    for (const IvPoint& point : run.points) {
+      const double x = Chart().xAxis->coordToPixel(point.V);
+      const double y = Chart().yAxis->coordToPixel(point.I);
+      ASSERT_GE(x - 4, area.left() - 0.5) << point.V;
+      ASSERT_LE(x + 4, area.right() + 1.5) << point.V;
+      ASSERT_GE(y - 4, area.top() - 0.5) << point.I;
+      ASSERT_LE(y + 4, area.bottom() + 1.5) << point.I;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace solar
