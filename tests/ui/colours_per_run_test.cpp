@@ -13,14 +13,17 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "captured_boxes.h"
+#include "core/run_settings.h"
 #include "ui/iv_chart.h"
 #include "ui/legend_items.h"
 #include "ui/main_form.h"
 #include "ui/run_legend.h"
 #include "ui/run_markers.h"
+#include "ui/runs_csv.h"
 
 namespace solar {
 namespace {
@@ -102,6 +105,7 @@ class ColoursPerRun : public testing::Test {
   }
 
   IvChart& Chart() { return *form_->Chart1; }
+  TForm1& Form() { return *form_; }
   void Press(const char* Rsh) {
     form_->Edit5->setText(QString::fromLatin1(Rsh));
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
@@ -134,6 +138,28 @@ class ColoursPerRun : public testing::Test {
   QTemporaryDir directory_;
   std::unique_ptr<TForm1> form_;
 };
+
+TEST_F(ColoursPerRun, TheLegendAndTheRunsCsvNameTheSettingsOfEachRunThatDiffer) {
+  Press("50000");
+  RunSettings hot;
+  hot.constants.n = 1.2;
+  hot.constants.T = 320;
+  Form().ApplySettings(hot);
+  Press("50000");
+  Form().ApplySettings(RunSettings{});
+  Chart().SetColoursPerRun(true);
+  ASSERT_EQ(Chart().legend->itemCount(), 2);
+  const auto name = [&](int item) {
+    return qobject_cast<QCPPlottableLegendItem*>(Chart().legend->item(item))->plottable()->name();
+  };
+  EXPECT_EQ(name(0), QStringLiteral("1: S=0.5 Jo=1E-12 Jph=0.01 Rs=10 Rsh=50000"));
+  EXPECT_EQ(name(1), QStringLiteral("2: S=0.5 Jo=1E-12 Jph=0.01 Rs=10 Rsh=50000 n=1.2 T=320"));
+  const std::string csv = RunsCsv(Chart().Runs().Runs());
+  EXPECT_EQ(csv.substr(0, csv.find("run,V,I,P")),
+            "# run 1: S=0.5 Jo=1e-12 Jph=0.01 Rs=10 Rsh=50000\n"
+            "# run 2: S=0.5 Jo=1e-12 Jph=0.01 Rs=10 Rsh=50000 n=1.2 T=320\n");
+  EXPECT_EQ(boxes_.Size(), 0u);
+}
 
 TEST_F(ColoursPerRun, TheLegendStandsInAFreeCornerOfThePlotAreaWhileThereIsOne) {
   Press("50000");
