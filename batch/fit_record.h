@@ -32,8 +32,8 @@ struct FitRecord {
 };
 
 /// The command line that runs the fitted cell: "solar-iv-measure --n N [--T K]
-/// [--si-constants] [--Pin P] [--sweep FROM:TO:STEP] S Jo Jph Rs Rsh", settings numbers
-/// with "." as the command reads them, the texts as they are.
+/// [--si-constants] [--Pin P] [--sweep FROM:TO:STEP] [--solver exact] S Jo Jph Rs Rsh", settings
+/// numbers with "." as the command reads them, the texts as they are.
 std::string FittedCellCommand(const FittedCellTexts& texts, const RunSettings& settings);
 
 /// A readable report of one file, several lines, LF-ended.

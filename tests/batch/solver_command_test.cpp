@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/fit_record.h"
 #include "support/command_process.h"
 #include "support/scratch_directory.h"
 
@@ -183,6 +184,16 @@ TEST_F(SolverCommandTest, AnExactStudyGivesTheSameBytesOnAnyNumberOfJobs) {
     EXPECT_EQ(r.out, first) << jobs << " jobs";
   }
   EXPECT_NE(first.find("\"solver\":\"exact\""), std::string::npos);
+}
+
+// A fit's fitted cell runs with the command's solver, and the line that runs it again says so.
+TEST(FittedCellCommand, NamesTheExactSolver) {
+  const FittedCellTexts texts{"0.5", "1E-12", "0.01", "10", "50000", "1.5"};
+  RunSettings settings;
+  EXPECT_EQ(FittedCellCommand(texts, settings), "solar-iv-measure --n 1.5 0.5 1E-12 0.01 10 50000");
+  settings.solver = Solver::Exact;
+  EXPECT_EQ(FittedCellCommand(texts, settings),
+            "solar-iv-measure --n 1.5 --solver exact 0.5 1E-12 0.01 10 50000");
 }
 
 }  // namespace
