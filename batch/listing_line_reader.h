@@ -1,7 +1,7 @@
 #pragma once
 // The lines of a listing file one at a time, each told apart (the header, a point, other
 // text, a blank line) with its line end, for comparing two listings digit for digit. Holds
-// one line; a file of any length costs no more.
+// a chunk of the file and one line ahead; a file of any length costs no more.
 
 #include <cstddef>
 #include <functional>
@@ -86,7 +86,7 @@ class ListingLineReader {
   bool ByteOrderMark() const { return byteOrderMark_; }               ///< a UTF-8 one in front
   std::size_t Lines() const { return lines_ - (haveNext_ ? 1 : 0); }  ///< given so far
   std::size_t Runs() const { return runs_; }                          ///< begun so far
-  std::size_t Points() const { return points_; }                      ///< read so far
+  std::size_t Points() const { return points_; }  ///< read so far, one line ahead
   const std::string& Name() const { return name_; }
 
  private:
