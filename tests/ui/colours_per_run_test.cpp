@@ -49,7 +49,8 @@ double DeltaE(const QColor& a, const QColor& b) {
     const auto linear = [](double u) {
       return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4);
     };
-    const double r = linear(c.redF()), g = linear(c.greenF()), bl = linear(c.blueF());
+    const double r = linear(c.red() / 255.0), g = linear(c.green() / 255.0),
+                 bl = linear(c.blue() / 255.0);
     const double x = (0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047;
     const double y = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
     const double z = (0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883;
