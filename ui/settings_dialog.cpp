@@ -1,6 +1,7 @@
 #include "ui/settings_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -64,6 +65,16 @@ void SettingsDialog::createFields() {
   CheckSi->setObjectName(QStringLiteral("CheckSi"));
   grid_->addWidget(CheckSi, 6, 0, 1, 3);
 
+  // In the order of Solver: the index is the enumerator.
+  ComboSolver = new QComboBox(this);
+  ComboSolver->setObjectName(QStringLiteral("ComboSolver"));
+  ComboSolver->addItem(QStringLiteral("ステップ探索 (これまでの一覧と同じ値)"));
+  ComboSolver->addItem(QStringLiteral("厳密解 (モデルの方程式の根)"));
+  auto* solverLabel = new QLabel(QStringLiteral("解法"), this);
+  solverLabel->setBuddy(ComboSolver);
+  grid_->addWidget(solverLabel, 7, 0);
+  grid_->addWidget(ComboSolver, 7, 1, 1, 2);
+
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid_);
 }
@@ -103,6 +114,7 @@ void SettingsDialog::showSettings(const RunSettings& settings) {
                                                   {EditEnd, s.end}, {EditStep, s.step}};
   for (const auto& [field, value] : fields) field->setText(FromBytes(FormatReal(value)));
   CheckSi->setChecked(c.UsesExactSiValues());
+  ComboSolver->setCurrentIndex(settings.solver == Solver::Exact ? 1 : 0);
 }
 
 void SettingsDialog::restoreDefaults() {
@@ -119,6 +131,7 @@ void SettingsDialog::accept() {
     s.sweep.start = Read(EditStart);
     s.sweep.end = Read(EditEnd);
     s.sweep.step = Read(EditStep);
+    s.solver = ComboSolver->currentIndex() == 1 ? Solver::Exact : Solver::Stepping;
     CheckRunSettings(s);
     settings_ = s;
   } catch (const std::exception& error) {

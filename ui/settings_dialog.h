@@ -5,6 +5,7 @@
 #include "core/run_settings.h"
 
 class QCheckBox;
+class QComboBox;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
@@ -12,7 +13,8 @@ class QPushButton;
 namespace solar {
 
 /// The "設定…" dialog: the model's constants n, T and Pin, the choice of the exact SI values
-/// for k and q, and the sweep's start, end and step, for the runs of this session. The
+/// for k and q, the sweep's start, end and step, and the solver, for the runs of this
+/// session. The
 /// fields read and write numbers as the parameter fields do, with the locale's separator.
 /// OK keeps the dialog open while a field is not a number or a setting breaks its rule,
 /// and shows why in the error box.
@@ -27,6 +29,8 @@ class SettingsDialog final : public QDialog {
 
   QLineEdit *EditN, *EditT, *EditPin, *EditStart, *EditEnd, *EditStep;
   QCheckBox* CheckSi;
+  /// The solver: item 0 the stepping search (the default), item 1 the exact root.
+  QComboBox* ComboSolver;
   QPushButton *ButtonDefaults, *ButtonOk, *ButtonCancel;
 
  signals:
