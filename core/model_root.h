@@ -13,7 +13,8 @@ namespace solar {
 
 /// The current I [A] with I = Io·(e^(β·u) − 1) + u/Rsh − Jph·S, u = V − I·Rs, β = q/(n·k·T),
 /// at a terminal voltage V [V]: the model current's equation with the model's doubles (Io as
-/// the model stores it) taken as exact numbers, β and Jph·S not rounded. The root is found
+/// the model stores it) taken as exact numbers, β and Jph·S not rounded to double (they are
+/// carried to 64 bits and more, far below an ulp of the root). The root is found
 /// by Newton's method from a start (ExactCurrent's closed form, in double, or the previous
 /// point of a sweep), each step's residual formed with the junction voltage exact and in
 /// extended precision; a bisection over the doubles ends what Newton cannot. Every loop is
