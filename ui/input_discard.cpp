@@ -31,7 +31,12 @@ class HeldKeyGuard final : public QObject {
       key.releasedAt = event.timestamp();
       return false;  // a release acts only where its press got through
     }
-    const bool repeated = key.heldBack && (!key.releasedAt || *key.releasedAt == event.timestamp());
+    // A press alone is a repeat where the window system says so. Otherwise it is a new one:
+    // a release can be lost (Qt drops the keys that come while no window has the focus, as
+    // when a box goes), and a key must not stay held back for want of it.
+    const bool repeated =
+        key.heldBack && (event.isAutoRepeat() ||
+                         (key.releasedAt && event.timestamp() - *key.releasedAt <= kRepeatPairGap));
     key.down = true;
     key.releasedAt.reset();
     if (repeated) return true;

@@ -16,11 +16,17 @@ void InstallHeldKeyGuard();
 /// Called when a key may just have started something (a run, a dialog, the closing of a
 /// box): the keys held down now, and the key of the latest key event, start nothing more
 /// until they have been released and pressed anew. A window system repeats a held key as
-/// presses alone, or as a release and a press with one and the same time stamp; X flags
-/// such a pair as a repeat only when its press has already reached the program, which it
-/// has not after a run blocked the event loop. So the pair counts as no release whatever
-/// its flag says: only a press whose time stamp differs from the release before it is a new
-/// press. Does nothing before InstallHeldKeyGuard.
+/// presses alone, or as pairs of a release and a press; X flags a pair as a repeat only
+/// when its press has already reached the program and bears the release's time stamp, and
+/// after a run blocked the event loop, or when the server's clock ticked between the two,
+/// it does not. So a pair counts as no release whatever its flag says: a press within
+/// kRepeatPairGap of the release before it is a repeat, and so is a press alone that is
+/// flagged as one. Does nothing before InstallHeldKeyGuard.
 void HoldBackHeldKeys();
+
+/// The longest time [ms] between the release and the press of a repeat's pair: X stamps the
+/// two one after the other, a millisecond apart at most on a loaded server, while no hand
+/// releases and presses a key again within a few tens of milliseconds.
+inline constexpr unsigned long kRepeatPairGap = 10;
 
 }  // namespace solar

@@ -85,14 +85,17 @@ struct HeldKeyCase {
 
 const HeldKeyCase kHeldKeyCases[] = {
     {"repeats after the hold-back type nothing, as pairs of one time stamp with the flag "
-     "cleared or set, or as presses alone; a later press is a press again",
+     "cleared or set, pairs stamped a millisecond apart, or presses alone flagged as repeats; "
+     "a later press is a press again",
      {{KeyStep::kPress, 10},
       {KeyStep::kHoldBack},
       {KeyStep::kRelease, 700},
       {KeyStep::kPress, 700},
       {KeyStep::kRelease, 740, true},
       {KeyStep::kPress, 740, true},
-      {KeyStep::kPress, 780},
+      {KeyStep::kRelease, 760},
+      {KeyStep::kPress, 761},
+      {KeyStep::kPress, 780, true},
       {KeyStep::kRelease, 800},
       {KeyStep::kPress, 900}},
      "aa"},
@@ -106,6 +109,10 @@ const HeldKeyCase kHeldKeyCases[] = {
       {KeyStep::kPress, 740},
       {KeyStep::kRelease, 760},
       {KeyStep::kPress, 1000}},
+     "aa"},
+    {"a release the program never saw (Qt drops keys while no window has the focus) holds "
+     "nothing back for good: a press alone without the repeat flag is a new press",
+     {{KeyStep::kPress, 10}, {KeyStep::kHoldBack}, {KeyStep::kPress, 900}},
      "aa"},
     {"without a hold-back a pair with the flag cleared is what X says it is, a new press",
      {{KeyStep::kPress, 10}, {KeyStep::kRelease, 700}, {KeyStep::kPress, 700}},
