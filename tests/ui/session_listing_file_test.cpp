@@ -1,7 +1,10 @@
 #include "ui/session_listing_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -78,6 +81,30 @@ TEST_F(SessionListing, TheListingALinkLeadsToIsKeptAndTheLinkStays) {
   EXPECT_TRUE(fs::is_symlink("Memo.txt"));
   EXPECT_EQ(ReadBytes("data/listing.txt"), "run 1\r\n");
   EXPECT_EQ(ReadBytes("Memo.txt.1"), kPrevious);
+}
+
+TEST_F(SessionListing, AListingOnAnotherFileSystemIsKeptAsACopy) {
+  // No hard link reaches across file systems: the kept file is a copy of the bytes.
+  std::string pattern = "/dev/shm/solar-iv-test-XXXXXX";
+  if (!fs::is_directory("/dev/shm") || mkdtemp(pattern.data()) == nullptr) {
+    GTEST_SKIP() << "no /dev/shm";
+  }
+  const fs::path other(pattern);
+  struct stat here {
+  }, there{};
+  stat(".", &here);
+  stat(other.c_str(), &there);
+  if (here.st_dev == there.st_dev) {
+    fs::remove_all(other);
+    GTEST_SKIP() << "/dev/shm is on the scratch directory's file system";
+  }
+  WriteBytes(other / "listing.txt", kPrevious);
+  fs::create_symlink(other / "listing.txt", "Memo.txt");
+  file_.Save("run 1\r\n");
+  EXPECT_EQ(ReadBytes("Memo.txt.1"), kPrevious);
+  EXPECT_FALSE(fs::is_symlink("Memo.txt.1"));
+  EXPECT_EQ(ReadBytes(other / "listing.txt"), "run 1\r\n");
+  fs::remove_all(other);
 }
 
 TEST_F(SessionListing, AListingThatCannotBeKeptIsNotReplaced) {
