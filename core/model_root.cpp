@@ -97,6 +97,17 @@ ModelRoot::ModelRoot(const CellModel& model)
   // Jph·S to 64 bits: its rounding is 2^-11 of an ulp of the photocurrent.
   Iph_ = Widen(p.Jph) * Widen(p.S);
   invRsh_ = 1 / Widen(Rsh_);
+  const Pair Iph = TwoProduct(p.Jph, p.S);
+  IphHi_ = Iph.hi;
+  IphLo_ = Iph.lo;
+  const Pair Gsh = std::isinf(Rsh_) || Rsh_ == 0 ? Pair{Gsh_, 0} : Divided(1, Pair{Rsh_, 0});
+  GshHi_ = Gsh.hi;
+  GshLo_ = Gsh.lo;
+  // The pairs' products stay below 2^996, where Split overflows, for every current and
+  // voltage below kSplitLimit.
+  pairs_ = std::isfinite(Iph.lo) && std::isfinite(Gsh.lo) && std::fabs(beta.hi) < 0x1p500 &&
+           std::fabs(Gsh.hi) < 0x1p500 && std::fabs(p.Jph) < kSplitLimit &&
+           std::fabs(p.S) < kSplitLimit;
 
   signA_ = Sign(Rs_) * Sign(Io_);
   // B = 1 + Rs/Rsh = (Rsh + Rs)/Rsh; the sign of a sum is exact where its value is not.
@@ -110,6 +121,7 @@ ModelRoot::ModelRoot(const CellModel& model)
 }
 
 bool ModelRoot::HasOneRoot(double V) const {
+  if (Rsh_ == 0) return false;     // the model divides by zero
   if (Rs_ == 0) return Rsh_ != 0;  // explicit: I is the model current itself
   if (signA_ * signB_ > 0) return true;
   if (signA_ == 0) return signB_ != 0;  // linear in I
@@ -123,58 +135,81 @@ bool ModelRoot::HasOneRoot(double V) const {
 
 // The residual to the precision an ulp of the root needs. Near the open-circuit voltage
 // the diode current and Jph·S cancel to a current far smaller than either, so their
-// roundings must be far below that current's ulp: the junction voltage and β·u are formed
-// exactly as pairs of doubles (a double u alone is off by thousands of ulps of a 1e-5 A
-// current), the exponential in extended precision, and the sum grouped as (diode − Jph·S) +
-// (shunt − I), where the first difference is exact when the two nearly cancel. Where the
-// diode current is below a sixteenth of |I| its relative error counts 16 times less, and
-// the double exponential with extended sums is enough.
+// roundings must be far below that current's ulp: the junction voltage, β·u, the shunt
+// current and Jph·S are formed exactly as pairs of doubles (a double u alone is off by
+// thousands of ulps of a 1e-5 A current), and the sum of the terms as well. The diode
+// current needs the exponential to 64 bits only where it is not far below |I|: below a
+// thirty-second of it, the double exponential's few 2^-53 count 32 times less, and the sum
+// stays in double; above, the exponential and the diode's part of the sum are extended,
+// the sum grouped so that the cancelling difference (diode − Jph·S) is exact.
 ModelRoot::Evaluation ModelRoot::Evaluate(double V, double I) const {
-  Evaluation e;
-  const X u0 = Widen(V) - Widen(I) * Widen(Rs_);
-  const X x0 = u0 * beta_;
-  X u = u0, em1 = 0;
-  e.x = static_cast<double>(x0);
-  double E = 0;
-  if (Io_ != 0) {
-    const double xd = e.x;
-    E = std::exp(xd);
-    if (std::fabs(Io_ * E) <= std::fabs(I) * 0.0625) {
-      em1 = (std::fabs(xd) < 0.5 ? Widen(std::expm1(xd)) : Widen(E) - 1) +
-            Widen(E) * (x0 - Widen(xd));
-    } else if (std::fabs(I) < kSplitLimit && std::fabs(Rs_) < kSplitLimit &&
-               std::fabs(V) < kSplitLimit) {
-      const Pair p = TwoProduct(I, Rs_);
-      const Pair s = TwoSum(V, -p.hi);
-      const Pair uu = QuickTwoSum(s.hi, s.lo - p.lo);
-      const Pair t = TwoProduct(uu.hi, betaHi_);
-      const Pair x = QuickTwoSum(t.hi, t.lo + (uu.hi * betaLo_ + uu.lo * betaHi_));
-      u = Widen(uu.hi) + Widen(uu.lo);
-      e.x = x.hi;
-      // e^x − 1 only where e^x − 1 would cancel; elsewhere e^x, which costs less.
-      X ex;
-      if (std::fabs(x.hi) < 0.5) {
-        em1 = std::expm1(Widen(x.hi));
-        ex = 1 + em1;
-      } else {
-        ex = std::exp(Widen(x.hi));
-        em1 = ex - 1;
-      }
-      em1 += ex * Widen(x.lo);
-      E = static_cast<double>(ex);
-    } else {
-      em1 = std::expm1(x0);
-      E = static_cast<double>(1 + em1);
-    }
+  if (!(pairs_ && std::fabs(I) < kSplitLimit && std::fabs(V) < kSplitLimit &&
+        std::fabs(Rs_) < kSplitLimit)) {
+    return EvaluateExtended(V, I);
   }
-  const X diode = Widen(Io_) * em1;
-  e.F = (diode - Iph_) + (u * invRsh_ - Widen(I));
-  // The derivatives only steer Newton's steps and bound their error; double is plenty.
-  // ∂F/∂I = −(1 + Rs·g) with g the junction's conductance; Rs = 0 leaves −1 even where
-  // the diode current is infinite.
+  Evaluation e;
+  const Pair p = TwoProduct(I, Rs_);
+  const Pair s = TwoSum(V, -p.hi);
+  const Pair u = QuickTwoSum(s.hi, s.lo - p.lo);
+  const Pair t = TwoProduct(u.hi, betaHi_);
+  const Pair x = QuickTwoSum(t.hi, t.lo + (u.hi * betaLo_ + u.lo * betaHi_));
+  const Pair shunt = TwoProduct(u.hi, GshHi_);
+  const double shuntLo = shunt.lo + (u.hi * GshLo_ + u.lo * GshHi_);
+  e.x = x.hi;
+  double E = 0;
+  const double ex = Io_ == 0 ? 0 : std::exp(x.hi);
+  if (std::fabs(Io_ * ex) <= std::fabs(I) * 0.03125) {
+    double diode = 0;
+    if (Io_ != 0) {
+      E = ex;
+      diode = Io_ * ((std::fabs(x.hi) < 0.5 ? std::expm1(x.hi) : ex - 1) + ex * x.lo);
+    }
+    // (shunt − Jph·S) − I exactly as three pairs; their low parts and the diode current
+    // summed in double, far below the current's ulp.
+    const Pair a = TwoSum(shunt.hi, -IphHi_);
+    const Pair b = TwoSum(a.hi, -I);
+    e.F = b.hi + (((b.lo + a.lo) + (shuntLo - IphLo_)) + diode);
+  } else {
+    // e^x − 1 only where e^x − 1 would cancel; elsewhere e^x, which costs less.
+    X exX, em1;
+    if (std::fabs(x.hi) < 0.5) {
+      em1 = std::expm1(Widen(x.hi));
+      exX = 1 + em1;
+    } else {
+      exX = std::exp(Widen(x.hi));
+      em1 = exX - 1;
+    }
+    em1 += exX * Widen(x.lo);
+    E = static_cast<double>(exX);
+    const X diode = Widen(Io_) * em1;
+    e.F = static_cast<double>(
+        (((diode - Widen(IphHi_)) - Widen(IphLo_)) + (Widen(shunt.hi) - Widen(I))) +
+        Widen(shuntLo));
+  }
+  Derivatives(e, E);
+  return e;
+}
+
+// For values beyond the pairs' range: in extended precision throughout, whose range holds
+// every product of doubles.
+ModelRoot::Evaluation ModelRoot::EvaluateExtended(double V, double I) const {
+  Evaluation e;
+  const X u = Widen(V) - Widen(I) * Widen(Rs_);
+  const X x = u * beta_;
+  e.x = static_cast<double>(x);
+  const X em1 = Io_ == 0 ? X{0} : std::expm1(x);
+  const X diode = Io_ == 0 ? X{0} : Widen(Io_) * em1;
+  e.F = static_cast<double>((diode - Iph_) + (u * invRsh_ - Widen(I)));
+  Derivatives(e, static_cast<double>(1 + em1));
+  return e;
+}
+
+// The derivatives only steer Newton's steps and bound their error; double is plenty.
+// ∂F/∂I = −(1 + Rs·g) with g the junction's conductance; Rs = 0 leaves −1 even where the
+// diode current is infinite.
+void ModelRoot::Derivatives(Evaluation& e, double E) const {
   e.diodeConductance = Io_ == 0 ? 0 : Io_ * betaHi_ * E;
   e.dF = Rs_ == 0 ? -1 : -(1 + Rs_ * (e.diodeConductance + Gsh_));
-  return e;
 }
 
 // For the bisection, over currents up to ±DBL_MAX: in extended precision u·β reaches
@@ -215,7 +250,7 @@ std::optional<ModelRoot::Root> ModelRoot::Newton(double V, double I, int steps,
     if (!std::isfinite(e.F) || !std::isfinite(e.dF) || e.dF == 0) return std::nullopt;
     // A step far below the current: its own rounding in double is far below an ulp.
     const double inverse = 1 / e.dF;
-    const double step = static_cast<double>(e.F) * inverse;
+    const double step = e.F * inverse;
     const double next = I - step;
     if (!std::isfinite(next)) return std::nullopt;
     // The error bound (∂²F/∂I²)/(2·|∂F/∂I|)·step² ≤ 2^-64·|next|, with ∂²F/∂I² = Rs²·β·gd,

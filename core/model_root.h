@@ -46,16 +46,18 @@ class ModelRoot {
 
   /// The equation's residual Io·(e^(β·u) − 1) + u/Rsh − Jph·S − I [A] at V [V] and I [A],
   /// as Solve forms it.
-  long double Residual(double V, double I) const { return Evaluate(V, I).F; }
+  double Residual(double V, double I) const { return Evaluate(V, I).F; }
 
  private:
   struct Evaluation {
-    long double F = 0;            // the residual [A]
+    double F = 0;                 // the residual [A], to far below the root's ulp
     double dF = 0;                // ∂F/∂I
     double diodeConductance = 0;  // Io·β·e^(β·u) [S]
     double x = 0;                 // β·u
   };
   Evaluation Evaluate(double V, double I) const;
+  Evaluation EvaluateExtended(double V, double I) const;
+  void Derivatives(Evaluation& e, double E) const;
   long double PlainResidual(double V, double I) const;
   std::optional<Root> Newton(double V, double I, int steps, std::uint64_t& evaluations) const;
   Root Bisected(double V, std::uint64_t& evaluations) const;
@@ -65,8 +67,11 @@ class ModelRoot {
   double Io_, Rs_, Rsh_, Gsh_;
   double betaHi_, betaLo_;  // β = q/(n·k·T) [1/V] as an unevaluated sum of two doubles
   long double beta_;
-  long double Iph_;     // Jph·S [A]
-  long double invRsh_;  // 1/Rsh [S], extended: u/Rsh must be good to far below an ulp
+  long double Iph_;       // Jph·S [A]
+  long double invRsh_;    // 1/Rsh [S], extended: u/Rsh must be good to far below an ulp
+  double IphHi_, IphLo_;  // Jph·S [A] exactly, as a pair
+  double GshHi_, GshLo_;  // 1/Rsh [S] to 2^-104, as a pair
+  bool pairs_ = false;    // whether the pairs hold the circuit's values
   int signA_, signB_;
   std::optional<ExactCurrent> closedForm_;  // where its circuit is one it solves
 };

@@ -184,9 +184,10 @@ TEST(ExactSweep, EndsWhereTheEquationHasNoRootOrTwoAndListsWhereItHasOne) {
     const ModelRoot equation(model);
     for (const IvPoint& point : sink.points) {
       // Monotonic, so the residual changes sign across the listed current's neighbours.
-      const long double below = equation.Residual(point.V, std::nextafter(point.I, -INFINITY));
-      const long double above = equation.Residual(point.V, std::nextafter(point.I, INFINITY));
-      EXPECT_LT(below * above, 0) << c.name << " at " << point.V;
+      const double below = equation.Residual(point.V, std::nextafter(point.I, -INFINITY));
+      const double above = equation.Residual(point.V, std::nextafter(point.I, INFINITY));
+      EXPECT_TRUE((below > 0 && above < 0) || (below < 0 && above > 0))
+          << c.name << " at " << point.V;
     }
     EXPECT_LE(sweep.Evaluations(), 3 * sink.points.size()) << c.name;
   }
