@@ -25,6 +25,8 @@ namespace {
 using test::CollectingSink;
 using test::CountingReport;
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
 struct Cell {
   const char* name;
   CellParameters p;  // S [cm²], Jo, Jph [A/cm²], Rs, Rsh [Ω]
@@ -184,8 +186,8 @@ TEST(ExactSweep, EndsWhereTheEquationHasNoRootOrTwoAndListsWhereItHasOne) {
     const ModelRoot equation(model);
     for (const IvPoint& point : sink.points) {
       // Monotonic, so the residual changes sign across the listed current's neighbours.
-      const double below = equation.Residual(point.V, std::nextafter(point.I, -INFINITY));
-      const double above = equation.Residual(point.V, std::nextafter(point.I, INFINITY));
+      const double below = equation.Residual(point.V, std::nextafter(point.I, -kInf));
+      const double above = equation.Residual(point.V, std::nextafter(point.I, kInf));
       EXPECT_TRUE((below > 0 && above < 0) || (below < 0 && above > 0))
           << c.name << " at " << point.V;
     }

@@ -4,6 +4,7 @@
 // the exact solver: nothing here shares code or precision with core/model_root.cpp.
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "core/cell_model.h"
@@ -105,7 +106,8 @@ inline std::optional<Quad> QuadRoot(const QuadEquation& eq, double V, double nea
 /// The distance of a double from a quadruple value in ulps of the value's double.
 inline double UlpsFrom(double I, Quad exact) {
   const double rounded = static_cast<double>(exact);
-  const double ulp = std::nextafter(std::fabs(rounded), INFINITY) - std::fabs(rounded);
+  const double ulp = std::nextafter(std::fabs(rounded), std::numeric_limits<double>::infinity()) -
+                     std::fabs(rounded);
   return static_cast<double>(QuadAbs(Q(I) - exact) / Q(ulp));
 }
 

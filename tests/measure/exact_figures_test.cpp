@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/cell_model.h"
 #include "core/quad_root.h"
@@ -49,7 +50,7 @@ TEST(ExactFigures, RocAndRscConvergeToTheModelsDerivativeAsTheStepShrinks) {
     run.Execute(kInitial);
     return run.Figures();
   };
-  double rocError = INFINITY, rscError = INFINITY;
+  double rocError = std::numeric_limits<double>::infinity(), rscError = rocError;
   for (const double step : {1e-3, 1e-4, 1e-5, 1e-6}) {
     const CellFigures f = figuresWith(Solver::Exact, step);
     const double rocNow = std::fabs(f.Roc / roc - 1);
