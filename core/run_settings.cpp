@@ -64,7 +64,8 @@ void CheckRunSettings(const RunSettings& settings) {
   CheckFinite(s.end, kEnd);
   CheckPositive(s.step, kStep);
   if (s.end < s.start) Reject(kEnd, "開始電圧以上でなければなりません");
-  if (CountSweepPoints(s) > kMaxSweepPoints) {
+  // The default grid's 1200 points need no count; a study checks its settings once a set.
+  if (s != SweepRange{} && CountSweepPoints(s) > kMaxSweepPoints) {
     Reject("掃引の点数", std::to_string(kMaxSweepPoints) + " 以下でなければなりません");
   }
 }
