@@ -19,38 +19,49 @@ constexpr double kSafeExponent = 700;
 constexpr double kSafeCurrent = 1e300;
 
 // The start of Newton's method at the next voltage, from the roots and slopes at the last
-// two: the cubic through both with both slopes (Hermite), whose error falls with the fourth
-// power of the step, so that most points need one step. It takes the grid's nominal step
-// for the spacing: the accumulated voltages differ from it by roundings that move the start
-// far less than the step's own error.
+// three: the quintic through them with their slopes (Hermite), whose error falls with the
+// sixth power of the step, so that most points need one evaluation even in the diode's
+// knee, where the cubic through two leaves a second. Where the quintic strays from the
+// cubic by more than a hundredth (a curve too sharp for the step) the cubic is taken. Both
+// take the grid's nominal step for the spacing: the accumulated voltages differ from it by
+// roundings that move the start far less than its own error.
 class RootPredictor {
  public:
   explicit RootPredictor(double step) : step_(step) {}
 
   void Add(const ModelRoot::Root& root) {
-    previous_ = last_;
-    last_ = Known{root.I, root.slope};
-    ++known_;
+    known_[2] = known_[1];
+    known_[1] = known_[0];
+    known_[0] = Known{root.I, root.slope};
+    ++count_;
   }
 
   std::optional<double> Next() const {
-    if (known_ == 0) return std::nullopt;
-    // The cubic at t = 2 of its interval, as the last root plus a correction: I₁ − 5·(I₁ −
-    // I₀) + h·(4·s₁ + 2·s₀).
-    const double I = known_ == 1 ? last_.I + step_ * last_.slope
-                                 : last_.I + (step_ * (4 * last_.slope + 2 * previous_.slope) -
-                                              5 * (last_.I - previous_.I));
-    if (!std::isfinite(I)) return std::nullopt;
-    return I;
+    if (count_ == 0) return std::nullopt;
+    const Known &a = known_[0], &b = known_[1], &c = known_[2];
+    const double h = step_;
+    if (count_ == 1) return Finite(a.I + h * a.slope);
+    // The cubic at t = 2 of its interval, as the last root plus a correction:
+    // I₁ − 5·(I₁ − I₀) + h·(4·s₁ + 2·s₀).
+    const double cubic = a.I + (h * (4 * a.slope + 2 * b.slope) - 5 * (a.I - b.I));
+    if (count_ == 2) return Finite(cubic);
+    // The quintic at t = 3: I₂ + 10·(I₀ − I₂) + 9·(I₁ − I₂) + h·(3·s₀ + 18·s₁ + 9·s₂).
+    const double quintic = a.I + ((10 * (c.I - a.I) + 9 * (b.I - a.I)) +
+                                  h * (3 * c.slope + 18 * b.slope + 9 * a.slope));
+    return Finite(std::fabs(quintic - cubic) <= 0.01 * std::fabs(cubic) ? quintic : cubic);
   }
 
  private:
   struct Known {
     double I = 0, slope = 0;
   };
+  static std::optional<double> Finite(double I) {
+    if (!std::isfinite(I)) return std::nullopt;
+    return I;
+  }
   double step_;
-  Known last_, previous_;
-  int known_ = 0;
+  Known known_[3];
+  int count_ = 0;
 };
 
 }  // namespace
