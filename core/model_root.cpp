@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "core/double_pair.h"
 #include "core/extended.h"
+#include "core/pair_exponential.h"
 
 namespace solar {
 namespace {
@@ -13,51 +15,6 @@ using X = Extended;
 
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Sums and products of doubles kept exactly as an unevaluated pair hi + lo (Dekker, Knuth).
-// They need every operation rounded once, which -ffp-contract=off guarantees.
-struct Pair {
-  double hi, lo;
-};
-
-Pair TwoSum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-
-Pair QuickTwoSum(double a, double b) {  // |a| ≥ |b|
-  const double s = a + b;
-  return {s, b - (s - a)};
-}
-
-Pair Split(double a) {
-  const double c = 134217729.0 * a;  // 2^27 + 1
-  const double hi = c - (c - a);
-  return {hi, a - hi};
-}
-
-Pair TwoProduct(double a, double b) {
-  const double p = a * b;
-  const Pair x = Split(a), y = Split(b);
-  return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
-}
-
-Pair Times(Pair a, double b) {
-  const Pair p = TwoProduct(a.hi, b);
-  return QuickTwoSum(p.hi, p.lo + a.lo * b);
-}
-
-Pair Divided(double a, Pair b) {
-  const double q1 = a / b.hi;
-  const Pair p = Times(b, q1);
-  const Pair r = TwoSum(a, -p.hi);
-  const double q2 = (r.hi + (r.lo - p.lo)) / b.hi;
-  return QuickTwoSum(q1, q2);
-}
-
-// Split overflows from about 2^996 on; the exact junction voltage is formed below that.
-constexpr double kSplitLimit = 0x1p990;
 
 // Doubles mapped onto unsigned integers in the same order: 64 halvings of the integer
 // interval reach two neighbouring doubles.
@@ -89,23 +46,25 @@ ModelRoot::ModelRoot(const CellModel& model)
       Gsh_(1 / model.Parameters().Rsh) {
   const CellParameters& p = model.Parameters();
   const ModelConstants& c = model.Constants();
-  const Pair nkT = Times(TwoProduct(c.n, c.k), c.T);
-  const Pair beta = Divided(c.q, nkT);
+  const DoublePair nkT = Times(TwoProduct(c.n, c.k), c.T);
+  const DoublePair beta = Divided(c.q, nkT);
   betaHi_ = beta.hi;
   betaLo_ = beta.lo;
   beta_ = Widen(beta.hi) + Widen(beta.lo);
   // Jph·S to 64 bits: its rounding is 2^-11 of an ulp of the photocurrent.
   Iph_ = Widen(p.Jph) * Widen(p.S);
   invRsh_ = 1 / Widen(Rsh_);
-  const Pair Iph = TwoProduct(p.Jph, p.S);
+  const DoublePair Iph = TwoProduct(p.Jph, p.S);
   IphHi_ = Iph.hi;
   IphLo_ = Iph.lo;
-  const Pair Gsh = std::isinf(Rsh_) || Rsh_ == 0 ? Pair{Gsh_, 0} : Divided(1, Pair{Rsh_, 0});
+  const DoublePair Gsh =
+      std::isinf(Rsh_) || Rsh_ == 0 ? DoublePair{Gsh_, 0} : Divided(1, DoublePair{Rsh_, 0});
   GshHi_ = Gsh.hi;
   GshLo_ = Gsh.lo;
   // The pairs' products stay below 2^996, where Split overflows, for every current and
   // voltage below kSplitLimit.
   pairs_ = std::isfinite(Iph.lo) && std::isfinite(Gsh.lo) && std::fabs(beta.hi) < 0x1p500 &&
+           std::fabs(Rs_) < kSplitLimit && std::fabs(Io_) < kSplitLimit &&
            std::fabs(Gsh.hi) < 0x1p500 && std::fabs(p.Jph) < kSplitLimit &&
            std::fabs(p.S) < kSplitLimit;
 
@@ -136,55 +95,54 @@ bool ModelRoot::HasOneRoot(double V) const {
 // The residual to the precision an ulp of the root needs. Near the open-circuit voltage
 // the diode current and Jph·S cancel to a current far smaller than either, so their
 // roundings must be far below that current's ulp: the junction voltage, β·u, the shunt
-// current and Jph·S are formed exactly as pairs of doubles (a double u alone is off by
-// thousands of ulps of a 1e-5 A current), and the sum of the terms as well. The diode
-// current needs the exponential to 64 bits only where it is not far below |I|: below a
-// thirty-second of it, the double exponential's few 2^-53 count 32 times less, and the sum
-// stays in double; above, the exponential and the diode's part of the sum are extended,
-// the sum grouped so that the cancelling difference (diode − Jph·S) is exact.
+// current, Jph·S and the diode current are formed as pairs of doubles (a double u alone is
+// off by thousands of ulps of a 1e-5 A current), e^(β·u) to 2^-68 (PairExp), and the large
+// parts of the sum added exactly, so that the cancelling difference (diode − Jph·S) loses
+// nothing. Where e^(β·u) or the diode current would leave the pairs' range, the residual is
+// formed in extended precision instead.
 ModelRoot::Evaluation ModelRoot::Evaluate(double V, double I) const {
-  if (!(pairs_ && std::fabs(I) < kSplitLimit && std::fabs(V) < kSplitLimit &&
-        std::fabs(Rs_) < kSplitLimit)) {
+  if (!(pairs_ && std::fabs(I) < kSplitLimit && std::fabs(V) < kSplitLimit)) {
     return EvaluateExtended(V, I);
   }
   Evaluation e;
-  const Pair p = TwoProduct(I, Rs_);
-  const Pair s = TwoSum(V, -p.hi);
-  const Pair u = QuickTwoSum(s.hi, s.lo - p.lo);
-  const Pair t = TwoProduct(u.hi, betaHi_);
-  const Pair x = QuickTwoSum(t.hi, t.lo + (u.hi * betaLo_ + u.lo * betaHi_));
-  const Pair shunt = TwoProduct(u.hi, GshHi_);
-  const double shuntLo = shunt.lo + (u.hi * GshLo_ + u.lo * GshHi_);
+  const DoublePair p = TwoProduct(I, Rs_);
+  const DoublePair s = TwoSum(V, -p.hi);
+  const DoublePair u = QuickTwoSum(s.hi, s.lo - p.lo);
+  const DoublePair t = TwoProduct(u.hi, betaHi_);
+  const DoublePair x = QuickTwoSum(t.hi, t.lo + (u.hi * betaLo_ + u.lo * betaHi_));
   e.x = x.hi;
+  if (!(std::fabs(x.hi) <= kPairExpLimit)) return EvaluateExtended(V, I);
+  const DoublePair shunt = TwoProduct(u.hi, GshHi_);
+  const double shuntLo = shunt.lo + (u.hi * GshLo_ + u.lo * GshHi_);
+
   double E = 0;
   const double ex = Io_ == 0 ? 0 : std::exp(x.hi);
   if (std::fabs(Io_ * ex) <= std::fabs(I) * 0.03125) {
+    // A diode current below a thirty-second of |I|: the double exponential's few 2^-53
+    // count 32 times less, and it costs a fraction of the pair's.
     double diode = 0;
     if (Io_ != 0) {
       E = ex;
       diode = Io_ * ((std::fabs(x.hi) < 0.5 ? std::expm1(x.hi) : ex - 1) + ex * x.lo);
     }
-    // (shunt − Jph·S) − I exactly as three pairs; their low parts and the diode current
+    // (shunt − Jph·S) − I exactly as two pairs; their low parts and the diode current
     // summed in double, far below the current's ulp.
-    const Pair a = TwoSum(shunt.hi, -IphHi_);
-    const Pair b = TwoSum(a.hi, -I);
+    const DoublePair a = TwoSum(shunt.hi, -IphHi_);
+    const DoublePair b = TwoSum(a.hi, -I);
     e.F = b.hi + (((b.lo + a.lo) + (shuntLo - IphLo_)) + diode);
   } else {
-    // e^x − 1 only where e^x − 1 would cancel; elsewhere e^x, which costs less.
-    X exX, em1;
-    if (std::fabs(x.hi) < 0.5) {
-      em1 = std::expm1(Widen(x.hi));
-      exX = 1 + em1;
-    } else {
-      exX = std::exp(Widen(x.hi));
-      em1 = exX - 1;
-    }
-    em1 += exX * Widen(x.lo);
-    E = static_cast<double>(exX);
-    const X diode = Widen(Io_) * em1;
-    e.F = static_cast<double>(
-        (((diode - Widen(IphHi_)) - Widen(IphLo_)) + (Widen(shunt.hi) - Widen(I))) +
-        Widen(shuntLo));
+    const DoublePair em1 = PairExpm1(x.hi, x.lo);
+    E = 1 + em1.hi;
+    const DoublePair diode = TwoProduct(Io_, em1.hi);
+    if (!(std::fabs(diode.hi) < kSplitLimit)) return EvaluateExtended(V, I);
+    // Io·(e^(β·u) − 1) − Jph·S + u/Rsh − I: the large parts summed exactly, in the order
+    // in which they cancel most; their remainders and the low parts in double, far below
+    // the current's ulp.
+    const DoublePair s1 = TwoSum(diode.hi, -IphHi_);
+    const DoublePair s2 = TwoSum(s1.hi, shunt.hi);
+    const DoublePair s3 = TwoSum(s2.hi, -I);
+    const double low = (s1.lo + (s2.lo + s3.lo)) + (((diode.lo + Io_ * em1.lo) - IphLo_) + shuntLo);
+    e.F = s3.hi + low;
   }
   Derivatives(e, E);
   return e;

@@ -55,6 +55,17 @@ inline Quad QuadExp(Quad x) {
   return sum;
 }
 
+/// e^x − 1 for |x| < 1e-3 by its Taylor series, to about 1e-33 of it: QuadExp(x) − 1 would
+/// keep only its absolute error there.
+inline Quad QuadExpm1Series(Quad x) {
+  Quad term = x, sum = x;
+  for (int i = 2; i < 20; ++i) {
+    term = term * x / i;
+    sum += term;
+  }
+  return sum;
+}
+
 /// The equation Io·(e^(β·u) − 1) + u/Rsh − Jph·S − I with u = V − I·Rs and β = q/(n·k·T),
 /// every operation in quadruple precision on the model's doubles.
 struct QuadEquation {
