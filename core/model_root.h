@@ -16,8 +16,8 @@ namespace solar {
 /// the model stores it) taken as exact numbers, β and Jph·S not rounded to double (they are
 /// carried to 64 bits and more, far below an ulp of the root). The root is found
 /// by Newton's method from a start (ExactCurrent's closed form, in double, or the previous
-/// point of a sweep), each step's residual formed with the junction voltage exact and in
-/// extended precision; a bisection over the doubles ends what Newton cannot. Every loop is
+/// point of a sweep), each step's residual formed with the junction voltage exact, in pairs
+/// of doubles (in extended precision beyond their range); a bisection over the doubles ends what Newton cannot. Every loop is
 /// bounded. Immutable once set up.
 class ModelRoot {
  public:
