@@ -17,8 +17,8 @@ namespace solar {
 /// carried to 64 bits and more, far below an ulp of the root). The root is found
 /// by Newton's method from a start (ExactCurrent's closed form, in double, or the previous
 /// point of a sweep), each step's residual formed with the junction voltage exact, in pairs
-/// of doubles (in extended precision beyond their range); a bisection over the doubles ends what Newton cannot. Every loop is
-/// bounded. Immutable once set up.
+/// of doubles (in extended precision beyond their range); a bisection over the doubles ends what
+/// Newton cannot. Every loop is bounded. Immutable once set up.
 class ModelRoot {
  public:
   explicit ModelRoot(const CellModel& model);
