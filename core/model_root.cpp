@@ -68,6 +68,12 @@ ModelRoot::ModelRoot(const CellModel& model)
            std::fabs(Gsh.hi) < 0x1p500 && std::fabs(p.Jph) < kSplitLimit &&
            std::fabs(p.S) < kSplitLimit;
 
+  // From about where the diode current reaches a thirty-second of Jph·S, the pair's
+  // exponential is taken at once: its current is nearly always that large there, and the
+  // double exponential would only be computed to find so.
+  const double knee = std::log(std::fabs(Iph.hi) / (32 * std::fabs(Io_)));
+  pairsFrom_ = std::isfinite(knee) ? knee : kInf;
+
   signA_ = Sign(Rs_) * Sign(Io_);
   // B = 1 + Rs/Rsh = (Rsh + Rs)/Rsh; the sign of a sum is exact where its value is not.
   signB_ = std::isinf(Rsh_) ? 1 : Sign(Rsh_ + Rs_) * Sign(Rsh_);
@@ -116,7 +122,7 @@ ModelRoot::Evaluation ModelRoot::Evaluate(double V, double I) const {
   const double shuntLo = shunt.lo + (u.hi * GshLo_ + u.lo * GshHi_);
 
   double E = 0;
-  const double ex = Io_ == 0 ? 0 : std::exp(x.hi);
+  const double ex = Io_ == 0 ? 0 : x.hi >= pairsFrom_ ? kInf : std::exp(x.hi);
   if (std::fabs(Io_ * ex) <= std::fabs(I) * 0.03125) {
     // A diode current below a thirty-second of |I|: the double exponential's few 2^-53
     // count 32 times less, and it costs a fraction of the pair's.

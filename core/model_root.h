@@ -72,6 +72,7 @@ class ModelRoot {
   double IphHi_, IphLo_;  // Jph·S [A] exactly, as a pair
   double GshHi_, GshLo_;  // 1/Rsh [S] to 2^-104, as a pair
   bool pairs_ = false;    // whether the pairs hold the circuit's values
+  double pairsFrom_;      // the β·u from which the diode current is a pair at once
   int signA_, signB_;
   std::optional<ExactCurrent> closedForm_;  // where its circuit is one it solves
 };
