@@ -1,8 +1,10 @@
 #include "ui/input_discard.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <optional>
@@ -60,6 +62,14 @@ class HeldKeyGuard final : public QObject {
     if (watched->isWindowType() && IsKeyEvent(event) &&
         HoldsBack(*static_cast<const QKeyEvent*>(event))) {
       return true;
+    }
+    // A dialog or a menu that goes may have gone at a key's press (Enter on its default
+    // button or entry); held down, that key's repeats then reach the window below, where
+    // the focus may be on 測定, and X does not flag them all as repeats when the machine
+    // is busy.
+    if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+        (qobject_cast<QDialog*>(watched) != nullptr || qobject_cast<QMenu*>(watched) != nullptr)) {
+      HoldBack();
     }
     return QObject::eventFilter(watched, event);
   }

@@ -10,7 +10,8 @@ namespace solar {
 void DeliverPendingEventsDroppingInput();
 
 /// Watches every key press and release that reaches the program's windows, for
-/// HoldBackHeldKeys. Once per application; further calls do nothing.
+/// HoldBackHeldKeys, and holds back the held keys itself whenever a dialog or a menu hides.
+/// Once per application; further calls do nothing.
 void InstallHeldKeyGuard();
 
 /// Called when a key may just have started something (a run, a dialog, the closing of a
