@@ -6,7 +6,7 @@
 #
 #   bash scripts/mutants.sh [SCRATCH_DIR]
 #
-# Each fault rebuilds core/ or measure/ and runs the core and measure tests: a few minutes
+# Each fault rebuilds core/ or measure/ and runs the headless tests: a few minutes
 # for the whole list. Exit status 1 when a fault survived or could not be applied.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,13 +28,15 @@ faults=(
   "the voltage grid formed as -0.2 + j·0.001|core/voltage_sweep.cpp|s/while \(V_ <= range\.end\) \{/int j = 0;\n  while (V_ <= range.end) {/; s/V_ = NextSweepVoltage\(V_, range\.step\);/V_ = range.start + ++j * range.step;/"
   "the band bounds rounded to double (stepping search)|core/operating_point_search.cpp|s/(Widen\(trial\) [-+] Widen\(kTolerance\))/Widen(static_cast<double>(\$1))/g"
   "the band bounds rounded to double (fast search)|core/fast_operating_point_search.cpp|s/(Widen\((?:last\.)?(?:trial|before)\) [-+] Widen\(kTolerance\))/Widen(static_cast<double>(\$1))/g"
+  "the exact solver's diode current without the low part of e^x − 1|core/model_root.cpp|s/\(diode\.lo \+ Io_ \* em1\.lo\)/(diode.lo)/"
+  "the pair exponential's series without its r⁶ term|core/pair_exponential.cpp|s/ \+ x \* \(1\.0 \/ 720\)//"
   "FormatReal with 16 digits|measure/number_text.cpp|s/constexpr int kKeptDigits = 15;/constexpr int kKeptDigits = 16;/"
   "FF divided by Isc before Voc|core/figure_tracking.cpp|s/Divide\(Divide\((Widen\(MaxPower\.Vmp\) \* Widen\(MaxPower\.Imp\)), Widen\(f\.Voc\)\), Widen\(f\.Isc\)\)/Divide(Divide(\$1, Widen(f.Isc)), Widen(f.Voc))/"
   "Eta divided by S before Pin|core/figure_tracking.cpp|s/Divide\(Divide\(Widen\(MaxPower\.Pmax\), Widen\(model\.Constants\(\)\.Pin\)\),\s*Widen\(model\.Parameters\(\)\.S\)\)/Divide(Divide(Widen(MaxPower.Pmax), Widen(model.Parameters().S)), Widen(model.Constants().Pin))/"
 )
 
 build="$scratch/build"
-targets=(core_tests measure_tests batch_tests solar-iv-measure)
+targets=(core_tests measure_tests fit_tests curve_tests batch_tests solar-iv-measure)
 echo "Scratch copy: $source_copy"
 cmake -S "$source_copy" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLAR_IV_UI=OFF \
   -DSOLAR_IV_BENCH=OFF >/dev/null
