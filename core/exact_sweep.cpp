@@ -121,6 +121,7 @@ void ExactSweep::Run(const CellModel& model, SweepSink& sink, const SweepRange& 
   double V = range.start;
   const double first = accept(V, find(V, 1));
   sink.OnStartingPoint({V, first});
+  if (!(V <= range.end)) return;
   sink.OnListedPoint({V, first});
   V = NextSweepVoltage(V, range.step);
   // Two voltages at a time, each root started from the roots before both.
