@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -72,7 +74,7 @@ TEST_F(QueuedInput, OtherQueuedEventsAreStillDelivered) {
 
 /// A key as X delivers it to a window: its keycode and the server's time stamp [ms].
 struct KeyStep {
-  enum Kind { kPress, kRelease, kHoldBack } kind;
+  enum Kind { kPress, kRelease, kHoldBack, kDialogHides, kMenuHides } kind;
   unsigned long timestamp = 0;
   bool flaggedRepeat = false;
 };
@@ -114,6 +116,20 @@ const HeldKeyCase kHeldKeyCases[] = {
      "nothing back for good: a press alone without the repeat flag is a new press",
      {{KeyStep::kPress, 10}, {KeyStep::kHoldBack}, {KeyStep::kPress, 900}},
      "aa"},
+    {"a dialog or a menu that hides holds back the keys held down, which may have closed "
+     "it: their unflagged pairs type nothing, a later press does",
+     {{KeyStep::kPress, 10},
+      {KeyStep::kDialogHides},
+      {KeyStep::kRelease, 700},
+      {KeyStep::kPress, 700},
+      {KeyStep::kRelease, 800},
+      {KeyStep::kPress, 900},
+      {KeyStep::kMenuHides},
+      {KeyStep::kRelease, 1600},
+      {KeyStep::kPress, 1600},
+      {KeyStep::kRelease, 1700},
+      {KeyStep::kPress, 1800}},
+     "aaa"},
     {"without a hold-back a pair with the flag cleared is what X says it is, a new press",
      {{KeyStep::kPress, 10}, {KeyStep::kRelease, 700}, {KeyStep::kPress, 700}},
      "aa"},
@@ -132,6 +148,17 @@ TEST(HeldKeyGuard, AKeyHeldDownSinceTheHoldBackPressesNothingUntilItIsReleased) 
     for (const KeyStep& step : steps) {
       if (step.kind == KeyStep::kHoldBack) {
         HoldBackHeldKeys();
+        continue;
+      }
+      if (step.kind == KeyStep::kDialogHides || step.kind == KeyStep::kMenuHides) {
+        QDialog dialog;
+        QMenu menu;
+        QWidget& shown = step.kind == KeyStep::kDialogHides ? static_cast<QWidget&>(dialog)
+                                                            : static_cast<QWidget&>(menu);
+        shown.show();
+        shown.hide();
+        field.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
         continue;
       }
       const QEvent::Type type =
