@@ -23,8 +23,7 @@ output=$3
 menu_output=$4
 source "$root/scripts/first_window.sh"
 unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR="$PWD/runtime"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+use_private_runtime_dir
 
 "$program" &
 pid=$!

@@ -23,8 +23,7 @@ program=$2
 output=$3
 source "$root/scripts/first_window.sh"
 unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR="$PWD/runtime"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+use_private_runtime_dir
 export LC_ALL=C.UTF-8
 
 "$program" &
@@ -34,16 +33,9 @@ trap 'kill "$pid" 2>/dev/null || true' EXIT
 window=$(first_window_of "$pid") || { echo "no window appeared" >&2; exit 1; }
 
 # Prints the id of the program's visible window other than the main one once one appears.
+# The id of the dialog or menu that has just opened.
 other_window() {
-  local id
-  for _ in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-      [ "$id" != "$window" ] && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  echo "no dialog or menu appeared" >&2
-  return 1
+  other_window_of "$pid" "$window" || { echo "no dialog or menu appeared" >&2; return 1; }
 }
 
 # Rsh into its field (x 56, top 160, 121 × 20), then 測定 and the wait for its listing.

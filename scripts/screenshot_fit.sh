@@ -29,8 +29,7 @@ batch=$3
 output=$4
 source "$root/scripts/first_window.sh"
 unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR="$PWD/runtime"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+use_private_runtime_dir
 export LC_ALL=C.UTF-8
 
 mkdir made
@@ -47,16 +46,8 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 window=$(first_window_of "$pid") || { echo "no window appeared" >&2; exit 1; }
 
-other_window() {
-  local id
-  for _ in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-      [ "$id" != "$window" ] && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
+# The id of the dialog or menu that has just opened.
+other_window() { other_window_of "$pid" "$window"; }
 
 xdotool mousemove --window "$window" 709 44 click 1  # 測定
 for _ in $(seq 600); do

@@ -23,8 +23,7 @@ read_clipboard=$4
 batch=$5
 source "$(dirname "$0")/../../scripts/first_window.sh"
 unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR="$PWD/runtime"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+use_private_runtime_dir
 export LC_ALL=C.UTF-8  # "." as the decimal separator of the fields and the listing
 
 # The measured curve: 1200 exact points of a cell unlike the window's initial one (n 1.3,
@@ -45,31 +44,11 @@ fail() {
 
 window=$(first_window_of "$pid") || fail "no window appeared"
 
-# Prints the id of a visible window of the program other than the main window once one
-# appears: a dialog or a menu.
-other_window() {
-  local id
-  for _ in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-      if [ "$id" != "$window" ]; then
-        echo "$id"
-        return 0
-      fi
-    done
-    sleep 0.1
-  done
-  return 1
-}
+# The id of the dialog or menu that has just opened.
+other_window() { other_window_of "$pid" "$window"; }
 
 # Waits until only the main window is visible.
-no_other_window() {
-  for _ in $(seq 100); do
-    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -cv "^$window\$")" -eq 0 ] &&
-      return 0
-    sleep 0.1
-  done
-  return 1
-}
+no_other_window() { only_window_of "$pid" "$window"; }
 
 # Types a path into the file dialog that has just opened, and Enter.
 answer_file_dialog() {

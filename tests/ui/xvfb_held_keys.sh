@@ -20,8 +20,7 @@ program=$2
 close_window=$3
 source "$(dirname "$0")/../../scripts/first_window.sh"
 unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR="$PWD/runtime"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+use_private_runtime_dir
 export LC_ALL=C.UTF-8  # "." as the decimal separator of the fields
 
 # A previous session's listing: the header, two points and a line typed into the memo, with
@@ -63,21 +62,8 @@ visible_others() {
   xdotool search --onlyvisible --pid "$pid" 2> /dev/null | grep -cv "^$window\$" || true
 }
 
-# Prints the id of a visible window of the program other than the main window once one
-# appears.
-other_window() {
-  local id
-  for _ in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2> /dev/null || true); do
-      if [ "$id" != "$window" ]; then
-        echo "$id"
-        return 0
-      fi
-    done
-    sleep 0.1
-  done
-  return 1
-}
+# The id of the dialog or menu that has just opened.
+other_window() { other_window_of "$pid" "$window"; }
 
 # The focus on 測定: a click into Rsh (client 56, 160, 121 × 20) and Tab.
 focus_button() {

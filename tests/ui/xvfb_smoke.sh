@@ -18,8 +18,7 @@ program=$2
 close_window=$3
 source "$(dirname "$0")/../../scripts/first_window.sh"
 unset QT_QPA_PLATFORM  # the real window system this time
-export XDG_RUNTIME_DIR="$PWD/runtime"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+use_private_runtime_dir
 
 "$program" &
 pid=$!

@@ -21,8 +21,7 @@ close_window=$3
 read_clipboard=$4
 source "$(dirname "$0")/../../scripts/first_window.sh"
 unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR="$PWD/runtime"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+use_private_runtime_dir
 export LC_ALL=C.UTF-8
 
 "$program" &
@@ -40,26 +39,11 @@ window=$(first_window_of "$pid") || fail "no window appeared"
 # appears; fails after 3 s.
 other_window_name() {
   local id
-  for _ in $(seq 30); do
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-      if [ "$id" != "$window" ]; then
-        xdotool getwindowname "$id"
-        return 0
-      fi
-    done
-    sleep 0.1
-  done
-  return 1
+  id=$(other_window_of "$pid" "$window" 30) && xdotool getwindowname "$id"
 }
 
-no_other_window() {
-  for _ in $(seq 100); do
-    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -cv "^$window\$")" -eq 0 ] &&
-      return 0
-    sleep 0.1
-  done
-  return 1
-}
+# Waits until only the main window is visible.
+no_other_window() { only_window_of "$pid" "$window"; }
 
 # Result fields at client (left, top), 121 × 20; each gets a text of its own. Rsh gets one
 # that is no number, so that Space on 測定 shows a box instead of running.
