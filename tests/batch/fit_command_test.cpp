@@ -16,22 +16,18 @@
 #include "batch/fit_record.h"
 #include "support/command_process.h"
 #include "support/scratch_directory.h"
+#include "support/text_lines.h"
 
 namespace solar {
 namespace {
+
+using test::Lines;
 
 using test::Outcome;
 using test::ReadBytes;
 using test::WriteBytes;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;

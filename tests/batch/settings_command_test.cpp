@@ -13,35 +13,19 @@
 #include "../core/exact_operating_point.h"
 #include "support/command_process.h"
 #include "support/scratch_directory.h"
+#include "support/text_lines.h"
 
 namespace solar {
 namespace {
 
+using test::CsvFields;
+using test::Lines;
 using test::Outcome;
 using test::ReadBytes;
 using test::WriteBytes;
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kInitialTexts = {"0.5", "1E-12", "0.01", "10", "50000"};
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  for (const char c : line) {
-    if (c == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
 
 class SettingsCommandTest : public ::testing::Test {
  protected:
@@ -160,9 +144,9 @@ TEST_F(SettingsCommandTest, VaryingNOrTGivesTheRowsOfSeparateRunsWithTheOptions)
   const Outcome once = Run({"--format", "csv", "--n", "1.2", "--T", "320"});
   ASSERT_EQ(once.status, 0) << once.err;
   // The figures of the set T 320 K, n 1.2 (the first --vary changes slowest), byte for byte.
-  const std::vector<std::string> varied = Fields(rows[3]);
-  const std::vector<std::string> tabled = Fields(Lines(fromTable.out).at(1));
-  const std::vector<std::string> single = Fields(Lines(once.out).at(1));
+  const std::vector<std::string> varied = CsvFields(rows[3]);
+  const std::vector<std::string> tabled = CsvFields(Lines(fromTable.out).at(1));
+  const std::vector<std::string> single = CsvFields(Lines(once.out).at(1));
   ASSERT_EQ(varied.size(), 22u);
   ASSERT_EQ(single.size(), 21u);
   EXPECT_EQ(varied[6], "1.2");

@@ -12,34 +12,18 @@
 #include "batch/fit_record.h"
 #include "support/command_process.h"
 #include "support/scratch_directory.h"
+#include "support/text_lines.h"
 
 namespace solar {
 namespace {
 
+using test::CsvFields;
+using test::Lines;
 using test::Outcome;
 using test::ReadBytes;
 using test::WriteBytes;
 
 const std::vector<std::string> kInitialTexts = {"0.5", "1E-12", "0.01", "10", "50000"};
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  for (const char c : line) {
-    if (c == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
 
 class SolverCommandTest : public ::testing::Test {
  protected:
@@ -80,7 +64,7 @@ TEST_F(SolverCommandTest, OneExactRunNamesItsSolverInEveryOutput) {
   EXPECT_EQ(
       lines[0],
       "S,Jo,Jph,Rs,Rsh,n,T,k,q,Pin,Vstart,Vend,Vstep,solver,Isc,Voc,Pmax,FF,Eta,Roc,Rsc,error");
-  const std::vector<std::string> row = Fields(lines[1]);
+  const std::vector<std::string> row = CsvFields(lines[1]);
   ASSERT_EQ(row.size(), 22u);
   EXPECT_EQ(row[13], "exact");
   EXPECT_EQ(row[21], "");
@@ -139,7 +123,7 @@ TEST_F(SolverCommandTest, ATablesSolverColumnChoosesPerSet) {
             "name,S,Jo,Jph,Rs,Rsh,n,T,k,q,Pin,Vstart,Vend,Vstep,solver,Isc,Voc,Pmax,FF,Eta,Roc,Rsc,"
             "error");
   const auto field = [&](std::size_t row, std::size_t column) {
-    return Fields(rows.at(row)).at(column);
+    return CsvFields(rows.at(row)).at(column);
   };
   EXPECT_EQ(field(1, 14), "exact");
   EXPECT_EQ(field(2, 14), "stepping");
@@ -157,8 +141,8 @@ TEST_F(SolverCommandTest, ATablesSolverColumnChoosesPerSet) {
   // Each row's figures are those of one run with the same solver, byte for byte.
   const Outcome exact = Run({"--solver", "exact", "--format", "csv"});
   const Outcome stepping = Run({"--format", "csv"});
-  const std::vector<std::string> exactRow = Fields(Lines(exact.out).at(1));
-  const std::vector<std::string> steppingRow = Fields(Lines(stepping.out).at(1));
+  const std::vector<std::string> exactRow = CsvFields(Lines(exact.out).at(1));
+  const std::vector<std::string> steppingRow = CsvFields(Lines(stepping.out).at(1));
   for (std::size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(field(1, 15 + i), exactRow.at(14 + i)) << i;
     EXPECT_EQ(field(2, 15 + i), steppingRow.at(5 + i)) << i;

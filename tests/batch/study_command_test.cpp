@@ -26,9 +26,12 @@
 #include "measure/version.h"
 #include "support/command_process.h"
 #include "support/scratch_directory.h"
+#include "support/text_lines.h"
 
 namespace solar {
 namespace {
+
+using test::Lines;
 
 using test::Outcome;
 using test::ReadBytes;
@@ -64,13 +67,6 @@ std::vector<std::string> Fields(const std::string& line) {
     }
   }
   return fields;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 std::uint64_t Bits(double x) {

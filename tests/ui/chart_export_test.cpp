@@ -30,6 +30,7 @@
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
 #include "measure/plot_sink.h"
+#include "support/text_lines.h"
 #include "ui/application_title.h"
 #include "ui/error_message_box.h"
 #include "ui/iv_chart.h"
@@ -39,6 +40,8 @@
 
 namespace solar {
 namespace {
+
+using test::Lines;
 
 std::string ReadFile(const QString& name) {
   QFile file(name);
@@ -51,13 +54,6 @@ void WriteFile(const QString& name, const std::string& bytes) {
   QFile file(name);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 std::vector<std::string> Fields(const std::string& row) {
