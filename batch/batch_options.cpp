@@ -10,7 +10,7 @@
 #include <tuple>
 #include <utility>
 
-#include "batch/solver_name.h"
+#include "measure/solver_name.h"
 #include "batch/usage_error.h"
 #include "measure/number_text.h"
 #include "measure/version.h"

@@ -1,6 +1,6 @@
 #include "batch/points_file.h"
 
-#include "batch/solver_name.h"
+#include "measure/solver_name.h"
 #include "core/delivered_power.h"
 #include "measure/round_trip_number.h"
 

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "batch/points_file.h"
-#include "batch/solver_name.h"
+#include "measure/solver_name.h"
 #include "core/error.h"
 #include "core/no_operating_point.h"
 #include "measure/atomic_file.h"

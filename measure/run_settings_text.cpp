@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "measure/solver_name.h"
+
 namespace solar {
 namespace {
 
@@ -26,10 +28,7 @@ constexpr std::array<SettingRow, 9> kRows{{
     {"Vstart", [](const RunSettings& s) { return s.sweep.start; }, nullptr},
     {"Vend", [](const RunSettings& s) { return s.sweep.end; }, nullptr},
     {"Vstep", [](const RunSettings& s) { return s.sweep.step; }, nullptr},
-    {"solver", nullptr,
-     [](const RunSettings& s) -> std::string_view {
-       return s.solver == Solver::Exact ? "exact" : "stepping";
-     }},
+    {"solver", nullptr, [](const RunSettings& s) { return SolverName(s.solver); }},
 }};
 
 bool Differs(const SettingRow& row, const RunSettings& settings) {
