@@ -6,7 +6,6 @@
 #include <QString>
 #include <utility>
 
-#include "ui/input_discard.h"
 
 namespace solar {
 namespace {
@@ -25,10 +24,9 @@ void ShowMessageBox(const QString& caption, const QString& text) {
   // Messages quote what the user typed; "<b>" in a field is text, not markup.
   box.setTextFormat(Qt::PlainText);
   box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  // Enter held down on the box closes it once: the held-key guard holds the key back as
+  // the box hides, so its repeats press nothing that has the focus next.
   box.exec();
-  // Enter held down on the box closed it once; its repeats must not press what has the
-  // focus next.
-  HoldBackHeldKeys();
 }
 
 }  // namespace
