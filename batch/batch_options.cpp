@@ -10,9 +10,9 @@
 #include <tuple>
 #include <utility>
 
-#include "measure/solver_name.h"
 #include "batch/usage_error.h"
 #include "measure/number_text.h"
+#include "measure/solver_name.h"
 #include "measure/version.h"
 
 namespace solar {

@@ -7,10 +7,10 @@
 
 #include "batch/record_json.h"
 #include "batch/result_columns.h"
-#include "measure/solver_name.h"
 #include "measure/csv_text.h"
 #include "measure/number_text.h"
 #include "measure/round_trip_number.h"
+#include "measure/solver_name.h"
 
 namespace solar {
 namespace {

@@ -1,8 +1,8 @@
 #include "batch/points_file.h"
 
-#include "measure/solver_name.h"
 #include "core/delivered_power.h"
 #include "measure/round_trip_number.h"
+#include "measure/solver_name.h"
 
 namespace solar {
 

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "batch/points_file.h"
-#include "measure/solver_name.h"
 #include "core/error.h"
 #include "core/no_operating_point.h"
 #include "measure/atomic_file.h"
@@ -12,6 +11,7 @@
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
 #include "measure/result_sink.h"
+#include "measure/solver_name.h"
 
 namespace solar {
 namespace {

@@ -6,7 +6,6 @@
 #include <QString>
 #include <utility>
 
-
 namespace solar {
 namespace {
 
