@@ -41,7 +41,7 @@ echo "Scratch copy: $source_copy"
 cmake -S "$source_copy" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLAR_IV_UI=OFF \
   -DSOLAR_IV_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}" >/dev/null
-if ! ctest --test-dir "$build" -j2 >/dev/null; then
+if ! ctest --test-dir "$build" -j"$(nproc)" >/dev/null; then
   echo "The unbroken tree already fails its tests; nothing to learn from faults." >&2
   exit 1
 fi
@@ -62,7 +62,7 @@ for fault in "${faults[@]}"; do
       results+=("$name|does not compile (see $scratch/build.log)")
       status=1
     else
-      failed=$({ ctest --test-dir "$build" -j2 2>/dev/null || true; } |
+      failed=$({ ctest --test-dir "$build" -j"$(nproc)" 2>/dev/null || true; } |
         sed -n 's/^[[:space:]]*[0-9]\+ - \([^ ]*\).* ([^()]*)$/\1/p' |
         sort | paste -sd ' ' -)
       if [ -z "$failed" ]; then
