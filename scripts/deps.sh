@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
   libcli11-dev nlohmann-json3-dev libceres-dev
   poppler-utils
-  help2man dpkg-dev desktop-file-utils appstream
+  help2man dpkg-dev desktop-file-utils appstream lintian
 )
 # A script that needs more (scripts/plot_study.sh: gnuplot-nox) names it as an argument.
 packages+=("$@")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's worked example of a fit, from a "measured" curve to the picture:
+# docs/fitting.md's worked example of a fit, from a "measured" curve to the picture:
 #   bash scripts/fit_example.sh [PROGRAM]
 # PROGRAM is solar-iv-measure (default: the build's). The curve data/examples/measured-cell.csv
 # was made from a listing of a known cell (S 1 cm², Jo 1E-9 A/cm², Jph 0.035 A/cm², Rs 0.5 Ω,
