@@ -47,3 +47,71 @@ use_private_runtime_dir() {
   export XDG_RUNTIME_DIR="$PWD/runtime"
   mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 }
+
+# Saves a picture to $1 once what it shows has settled: import's arguments $2... taken twice
+# in a row give the same pixels, so that a repaint or a menu still opening is never caught
+# halfway, however busy the machine is. Fails when it has not settled after 20 s.
+settled_picture() {
+  local out=$1
+  shift
+  local previous="$out.previous.png"
+  import "$@" "$previous"
+  for _ in $(seq 100); do
+    import "$@" "$out"
+    if [ "$(compare -metric AE "$previous" "$out" null: 2>&1)" = 0 ]; then
+      rm -f "$previous"
+      return 0
+    fi
+    mv "$out" "$previous"
+    sleep 0.2
+  done
+  rm -f "$previous"
+  echo "the picture for $out kept changing" >&2
+  return 1
+}
+
+# Waits until the file $1 is longer than $2 bytes (a run has appended its listing); fails
+# after 60 s.
+file_grew() {
+  for _ in $(seq 600); do
+    [ -e "$1" ] && [ "$(stat -c %s "$1")" -gt "$2" ] && return 0
+    sleep 0.1
+  done
+  echo "$1 did not grow" >&2
+  return 1
+}
+
+# Waits until window $1 (a dialog just shown) has the keyboard focus, so that keys typed
+# next reach it; fails after 10 s.
+focused() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "window $1 never had the focus" >&2
+  return 1
+}
+
+# Presses 測定 (at its centre, x 709, y 44) in window $1 and waits until the run has been
+# drawn: the listing Memo.txt has grown and the window's picture has changed from before
+# the press and settled. Clicks and keys given while a run is under way are dropped, so the
+# next step must not start before this. Fails after 60 s.
+press_run() {
+  local size=0
+  [ -e Memo.txt ] && size=$(stat -c %s Memo.txt)
+  xdotool mousemove --window "$1" 709 44
+  settled_picture .before-run.png -window "$1"
+  xdotool click 1
+  file_grew Memo.txt "$size"
+  for _ in $(seq 600); do
+    import -window "$1" .during-run.png
+    if [ "$(compare -metric AE .before-run.png .during-run.png null: 2>&1)" != 0 ]; then
+      settled_picture .after-run.png -window "$1"
+      rm -f .before-run.png .during-run.png .after-run.png
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "the window did not show the run" >&2
+  return 1
+}

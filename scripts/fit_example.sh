@@ -6,7 +6,8 @@
 # Rsh 300 Ω, n 1.3) by keeping every 25th point up to 0.6 V, counting the current the
 # generator's way in mA, and adding Gaussian noise of 0.05 mA; `--new-curve` makes it again
 # (awk's random numbers differ between awk implementations, so the committed file is the
-# reference). The fit's report goes to standard output, the picture to docs/fit-example.png.
+# reference). The fit's report goes to standard output, the picture to docs/fit-example.png
+# (or into SCREENSHOT_DIR).
 # Installs gnuplot-nox when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ new_curve=false
 if [ "${1-}" = --new-curve ]; then new_curve=true; shift; fi
 program=${1:-$root/build/batch/solar-iv-measure}
 curve=data/examples/measured-cell.csv
-picture=docs/fit-example.png
+picture=${SCREENSHOT_DIR:-docs}/fit-example.png
 bash scripts/deps.sh gnuplot-nox
 
 work=$(mktemp -d)

@@ -3,7 +3,7 @@
 # on a virtual X display. Six runs of the initial cell with smaller and smaller shunts, then
 # five with n 1.2 and T 320 set in the settings dialog, then 初期値に戻す: the line under the
 # chart still names the settings of the runs it shows, and what the next run will use. Uses
-# build/ui/solar-iv unless another program is named.
+# build/ui/solar-iv unless another program is named; into SCREENSHOT_DIR (absolute) when set.
 #
 #   bash scripts/screenshot_colours.sh [PROGRAM]
 set -euo pipefail
@@ -17,7 +17,7 @@ if [ "${1:-}" != --inside ]; then
   trap 'rm -rf "$work"' EXIT
   cd "$work"
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" --inside "$program" \
-    "$root/docs/colours-per-run.png"
+    "$(realpath "${SCREENSHOT_DIR:-$root/docs}")/colours-per-run.png"
 fi
 program=$2
 output=$3
@@ -42,15 +42,7 @@ other_window() {
 run_with_shunt() {
   xdotool mousemove --window "$window" 116 170 click --repeat 3 1
   xdotool key --clearmodifiers ctrl+a type "$1"
-  local size=0
-  [ -e Memo.txt ] && size=$(stat -c %s Memo.txt)
-  xdotool mousemove --window "$window" 709 44 click 1
-  for _ in $(seq 600); do
-    [ -e Memo.txt ] && [ "$(stat -c %s Memo.txt)" -gt "$size" ] && return 0
-    sleep 0.1
-  done
-  echo "the run wrote nothing" >&2
-  return 1
+  press_run "$window"
 }
 
 for Rsh in 50000 20000 10000 5000 2000 1000; do run_with_shunt "$Rsh"; done
@@ -59,13 +51,13 @@ for Rsh in 50000 20000 10000 5000 2000 1000; do run_with_shunt "$Rsh"; done
 xdotool mousemove --window "$window" 116 42 click 1
 xdotool key ctrl+comma
 dialog=$(other_window)
-sleep 0.5
+focused "$dialog"
 xdotool key --window "$dialog" ctrl+a
 xdotool type --delay 20 1.2
 xdotool key Tab ctrl+a
 xdotool type --delay 20 320
 xdotool key Return
-sleep 0.5
+only_window_of "$pid" "$window"
 for Rsh in 50000 20000 5000 1000 500; do run_with_shunt "$Rsh"; done
 
 # 初期値に戻す is the first of the dialog's buttons, at its bottom left; then Enter in the n
@@ -73,21 +65,19 @@ for Rsh in 50000 20000 5000 1000 500; do run_with_shunt "$Rsh"; done
 xdotool mousemove --window "$window" 116 42 click 1
 xdotool key ctrl+comma
 dialog=$(other_window)
-sleep 0.5
+focused "$dialog"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 xdotool mousemove --window "$dialog" 50 $((HEIGHT - 22)) click 1
-sleep 0.3
 xdotool mousemove --window "$dialog" 200 19 click 1
 xdotool key Return
-sleep 0.5
+only_window_of "$pid" "$window"
 
 # The chart's menu: 実行ごとに色分け is its sixth entry (the keys pass over separators).
 xdotool mousemove --window "$window" 300 300 click 3
 other_window > /dev/null
-sleep 0.5
 [ -n "${DEBUG_SHOTS:-}" ] && import -window root "$DEBUG_SHOTS/menu.png"
 xdotool key Down Down Down Down Down Down Return
+only_window_of "$pid" "$window"
 xdotool mousemove 1000 750
-sleep 1
-import -window "$window" "$output"
+settled_picture "$output" -window "$window"
 echo "wrote $output"

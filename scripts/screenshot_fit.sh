@@ -4,7 +4,8 @@
 # menu, フィット), on a virtual X display. The curve is made here: every 30th point the
 # batch command lists for the initial cell, in mA with the generator's sign, as a rig
 # writes it, with Gaussian noise of 20 µA from a fixed seed. Uses build/ui/solar-iv and
-# build/batch/solar-iv-measure unless others are named.
+# build/batch/solar-iv-measure unless others are named; into SCREENSHOT_DIR (absolute) when
+# set.
 #
 #   bash scripts/screenshot_fit.sh [PROGRAM [BATCH_COMMAND]]
 set -euo pipefail
@@ -22,7 +23,7 @@ if [ "${1:-}" != --inside ]; then
   cd "$work"
   # Wide enough for the dialog beside the window.
   exec xvfb-run -a -s "-screen 0 1400x800x24" bash "$self" --inside "$program" "$batch" \
-    "$root/docs/fit-window.png"
+    "$(realpath "${SCREENSHOT_DIR:-$root/docs}")/fit-window.png"
 fi
 program=$2
 batch=$3
@@ -49,35 +50,29 @@ window=$(first_window_of "$pid") || { echo "no window appeared" >&2; exit 1; }
 # The id of the dialog or menu that has just opened.
 other_window() { other_window_of "$pid" "$window"; }
 
-xdotool mousemove --window "$window" 709 44 click 1  # 測定
-for _ in $(seq 600); do
-  [ -e Memo.txt ] && break
-  sleep 0.1
-done
-[ -e Memo.txt ] || { echo "the run wrote no Memo.txt" >&2; exit 1; }
+press_run "$window"
 
 xdotool mousemove --window "$window" 116 42 click 1
 xdotool key ctrl+o
 dialog=$(other_window) || { echo "no file dialog appeared" >&2; exit 1; }
 xdotool mousemove --window "$dialog" 20 20
-sleep 0.5
+focused "$dialog"
 xdotool type --delay 20 "$PWD/cell-measured.csv"
 xdotool key Return
-sleep 1
+only_window_of "$pid" "$window"
 
 xdotool mousemove --window "$window" 300 300 click 3  # the chart's menu; its last entry
-sleep 0.5
+other_window > /dev/null || { echo "no menu appeared" >&2; exit 1; }
 xdotool key Up Return
 dialog=$(other_window) || { echo "no fit dialog appeared" >&2; exit 1; }
 # No window manager places it: beside the window rather than over the chart.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool windowmove "$dialog" $((X + WIDTH + 12)) "$Y"
 xdotool mousemove 1390 790  # out of the way of both
-sleep 1
 
 # Both windows side by side on white, the dialog framed as a window manager would.
-import -window "$window" main.png
-import -window "$dialog" dialog.png
+settled_picture main.png -window "$window"
+settled_picture dialog.png -window "$dialog"
 convert main.png \( dialog.png -bordercolor '#808080' -border 1 \) -background white \
   -gravity north +smush 12 "$output"
 echo "wrote $output"
