@@ -20,14 +20,16 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: solar-iv-measure [OPTIONS] S Jo Jph Rs Rsh\n"
-    "  or:  solar-iv-measure [OPTIONS] --vary NAME=FROM:TO:COUNT[:log]... S Jo Jph Rs Rsh\n"
+    "  or:  solar-iv-measure [OPTIONS] --vary NAME=FROM:TO:COUNT... S Jo Jph Rs Rsh\n"
     "  or:  solar-iv-measure [OPTIONS] --table FILE\n"
     "  or:  solar-iv-measure [OPTIONS] --fit FILE...\n"
     "  or:  solar-iv-measure [--format text|json] [--quiet] --compare OLD NEW\n";
 
 constexpr const char* kDescription =
-    "Performs measurement runs of the solar cell simulation: one run from five parameter\n"
-    "texts, or a parameter study of many runs on every core.\n"
+    "Runs the solar cell simulation without its window: one run of a cell, writing\n"
+    "its listing to Memo.txt; a parameter study of many cells on every core; fits of\n"
+    "the model to measured I-V curves; or a digit-for-digit comparison of two\n"
+    "listings.\n"
     "\n"
     "  S    cell area [cm²]\n"
     "  Jo   saturation current density [A/cm²]\n"
@@ -35,83 +37,28 @@ constexpr const char* kDescription =
     "  Rs   series resistance [Ω]\n"
     "  Rsh  shunt resistance [Ω]\n"
     "\n"
-    "The five texts are read as the window's parameter fields read them, with the decimal\n"
-    "separator of the environment's locale. The voltage is swept from -0.2 V to 0.999 V\n"
-    "(--sweep sets another grid) and every point is listed; one run's listing goes to\n"
-    "Memo.txt in the current directory.";
+    "The five texts are read with the locale's decimal separator, as the window reads\n"
+    "them; the numbers of options and tables with \".\".";
 
+// One line per mode; the reference (file rules, formats, every exit status) is the manual
+// page's, which help2man makes from this text and data/solar-iv-measure.h2m.
 constexpr const char* kFooter =
-    "Results of one run (--format text, the default) go to standard output, one per line,\n"
-    "as NAME TEXT [UNIT]: Isc (mA), Voc (V), Pmax (W), FF, Eta (%), Roc (Ω), Rsc (Ω).\n"
-    "--format csv writes a header line and one row; --format json one object holding each\n"
-    "result as {\"value\", \"text\", \"unit\"}. Numbers are in their shortest form that reads\n"
-    "back as the same double, with \".\" whatever the locale; Isc is in mA as shown.\n"
+    "Examples:\n"
+    "  solar-iv-measure 0.5 1E-12 0.01 10 50000\n"
+    "  solar-iv-measure --vary Rs=0:50:50 0.5 1E-12 0.01 10 50000 > rs-study.csv\n"
+    "  solar-iv-measure --table cells.csv --listing-dir listings > results.csv\n"
+    "  solar-iv-measure --n 1.2 --T 320 --format json 0.5 1E-12 0.01 10 50000\n"
+    "  solar-iv-measure --fit measured-cell.csv\n"
+    "  solar-iv-measure --compare earlier/Memo.txt Memo.txt\n"
     "\n"
-    "--listing and --points must name two different files, compared by device and inode.\n"
-    "A plain file is replaced whole by a rename; a device or FIFO (/dev/null, a terminal, a\n"
-    "named pipe) is written in place, and standard output's own file (--points /dev/stdout)\n"
-    "through standard output, after the results. A failed write to standard output is an\n"
-    "error with the system's reason; once its reader has gone, the command ends as SIGPIPE\n"
-    "ends it, without a word.\n"
-    "\n"
-    "A study (--table or --vary) writes one row per set in input order to standard output:\n"
-    "name, S, Jo, Jph, Rs, Rsh, the seven results, error (empty after a complete run), then\n"
-    "the table's other columns. It writes no Memo.txt; --listing-dir and --points-dir keep\n"
-    "one file per set, named by its row number and name. A table is CSV whose header names\n"
-    "S, Jo, Jph, Rs and Rsh in any order, optionally name, and any other columns; blank\n"
-    "lines and lines starting with # are skipped, and its numbers are read with \".\".\n"
-    "Several --vary span every combination, the first changing slowest; FROM and TO are\n"
-    "read with \".\". On a terminal, standard error shows the study's progress. A carried\n"
-    "column named like one of the output's own (Isc, error, ...) is written as NAME.1 in\n"
-    "csv, or NAME.2 and so on, the first free; json keeps its name under \"columns\".\n"
-    "\n"
-    "The model's settings default to n 1.5, T 300 K, k 1.3807E-23 J/K, q 1.6022E-19 C,\n"
-    "Pin 0.1 W/cm² and a sweep from -0.2 V by 0.001 V while V <= 1 V; their numbers are\n"
-    "read with \".\". A table may have the columns n and T, and --vary takes n and T. Where\n"
-    "any setting differs from its default, csv gets the columns n, T, k, q, Pin, Vstart,\n"
-    "Vend and Vstep after Rsh, json a \"settings\" object, and a points file a first line\n"
-    "\"# n=...,T=...,k=...,q=...,Pin=...,sweep=FROM:TO:STEP\". A sweep has at most\n"
-    "1000000 points; a setting that breaks its rule is a usage error.\n"
-    "\n"
-    "--solver stepping (the default) lists at each voltage the stepping search's current,\n"
-    "up to 1e-7 A from the root of the model's equation, as every earlier listing has it;\n"
-    "--solver exact lists the root itself, to about an ulp, and ends a run where the\n"
-    "equation has no root or two. A table may have a column solver (exact, stepping, or\n"
-    "blank for the command's). Where a run may use exact, csv gets a column solver after\n"
-    "Vstep, json \"solver\" in \"settings\", and a points file \",solver=exact\".\n"
-    "\n"
-    "--fit fits Jph, Jo, Rs, Rsh and n (unless --n fixes it) to each measured I-V curve\n"
-    "FILE, in the order given, on --jobs threads: CSV with a header naming V and I (units\n"
-    "such as \"V [V]\" or \"I (mA)\"), two columns separated by blanks or tabs, a listing\n"
-    "file, a points file or the window's runs CSV (--run K picks a run, the last by\n"
-    "default). The current's sign is told by the data unless --sign says it. For each file\n"
-    "it writes every parameter with its standard error (or its bound), the RMSE, the\n"
-    "largest residual, the fitted cell's seven figures, its five texts and the command that\n"
-    "runs it; --format csv one row, --format json one object per file. --S is the area\n"
-    "(default 1 cm², so that Jph and Jo are currents). --listing FILE receives the fitted\n"
-    "cells' runs one after another; without it no listing is written.\n"
-    "\n"
-    "--compare reads two listing files, OLD and NEW (- for standard input), and reports\n"
-    "how they differ: whether they are identical byte for byte, the first differing line\n"
-    "(its number in each file, the header being line 1) with both texts, the differing\n"
-    "lines of each run, the largest absolute and relative differences in V and I and\n"
-    "where they are, whether only the last printed digit differs, and each file's form\n"
-    "where it is not the listing's (line ends, header, trailing blanks). Runs are paired\n"
-    "in order and lines by their voltage, so that a missing line or run is reported as\n"
-    "one. --format json writes one object; --quiet only the exit status.\n"
-    "\n"
-    "Only the exact option names are options: any other argument is a parameter text, so\n"
-    "\"-0.2\" needs no \"--\". After \"--\" every argument is a parameter text. An option's\n"
-    "value is the next argument or follows \"=\" (--listing=FILE); it may not be empty, a\n"
-    "separate one may not begin with \"--\" or be an option, and only --vary may be given\n"
-    "more than once.\n"
-    "\n"
-    "Exit status: 0 when every run is complete, 1 when a run ends with an error (its\n"
-    "message goes to standard error, or into the study's row), a file cannot be fitted\n"
-    "(its error goes into its record) or a file cannot be written,\n"
-    "2 for a wrong command line or table header, 130 when a study is stopped with Ctrl+C\n"
-    "(the rows written until then are complete). --compare: 0 when the files are identical,\n"
-    "1 when they differ, 2 when one cannot be read or is not a listing (its line named).";
+    "Exit status: 0 when every run, set and fit is complete, 1 when one ends with an\n"
+    "error or a file cannot be written, 2 for a wrong command line, 130 after Ctrl+C.\n"
+    "--compare: 0 when the files are identical, 1 when they differ, 2 for trouble.\n"
+    "'man solar-iv-measure' describes every option, format and file rule.";
+
+// The help is read in an 80-column terminal.
+constexpr std::size_t kHelpWidth = 80;
+constexpr std::size_t kOptionColumn = 26;
 
 // Far beyond any machine's threads; a typo such as 10000000 should not start that many.
 constexpr long long kMostJobs = 1024;
@@ -122,10 +69,53 @@ constexpr long long kMostJobs = 1024;
 class HelpFormatter final : public CLI::Formatter {
  public:
   std::string make_usage(const CLI::App*, std::string) const override {
-    return std::string(kUsage) + "\n" + kDescription + "\n";
+    return std::string(kUsage) + "\n" + kDescription + "\n\n";
+  }
+  // One blank line between groups: CLI11 puts one before each group's heading as well as
+  // one between groups.
+  std::string make_group(std::string group, bool isPositional,
+                         std::vector<const CLI::Option*> options) const override {
+    std::string text = group + ":\n";
+    for (const CLI::Option* option : options) text += make_option(option, isPositional);
+    return text;
   }
   std::string make_description(const CLI::App*) const override { return {}; }
   std::string make_positionals(const CLI::App*) const override { return {}; }
+  std::string make_option_desc(const CLI::Option* option) const override {
+    return WrapWords(option->get_description(), kHelpWidth - kOptionColumn);
+  }
+
+ private:
+  /// The text in lines of at most `width` characters, broken between words; CLI11 indents
+  /// each line after the first to the description's column.
+  static std::string WrapWords(const std::string& text, std::size_t width) {
+    std::string wrapped;
+    std::size_t lineLength = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find(' ', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string word = text.substr(start, end - start);
+      const std::size_t length = CharacterCount(word);
+      if (lineLength > 0 && lineLength + 1 + length > width) {
+        wrapped += '\n';
+        lineLength = 0;
+      } else if (lineLength > 0) {
+        wrapped += ' ';
+        ++lineLength;
+      }
+      wrapped += word;
+      lineLength += length;
+      start = end + 1;
+    }
+    return wrapped;
+  }
+  /// Characters, not bytes, of a UTF-8 text: "cm²" takes three columns.
+  static std::size_t CharacterCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+  }
 };
 
 /// The option an argument names exactly, or nothing.
@@ -247,57 +237,101 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
 
   CLI::App app("", "solar-iv-measure");
   app.formatter(std::make_shared<HelpFormatter>());
-  app.get_formatter()->column_width(26);
+  app.get_formatter()->column_width(kOptionColumn);
   app.footer(kFooter);
-  app.set_help_flag("-h,--help", "show this text and exit");
-  app.set_version_flag("--version", "solar-iv-measure " + std::string(kSolarIvVersion),
-                       "show the version and exit");
-  app.add_option("--format", format, "text (one run's default), csv or json")->type_name("FORMAT");
+  // Each option in the group of the task it serves, the groups in this order.
+  const std::string runGroup = "Run";
+  const std::string studyGroup = "Study";
+  const std::string settingsGroup = "Model settings";
+  const std::string fitGroup = "Fit";
+  const std::string compareGroup = "Compare";
+  const std::string outputGroup = "Output";
+
   app.add_option("--listing", options.listing,
-                 "one run's listing to FILE, not Memo.txt; --fit: the fitted cells'")
-      ->type_name("FILE");
-  app.add_option("--points", options.points, "one run's points to FILE as CSV; - for stdout")
-      ->type_name("FILE");
-  app.add_option("--table", options.table, "study the sets of a CSV table; - for stdin")
-      ->type_name("FILE");
-  app.add_option("--vary", options.vary, "study COUNT values of NAME from FROM to TO")
+                 "the listing to FILE, not Memo.txt; with --fit, the fitted cells' runs")
+      ->type_name("FILE")
+      ->group(runGroup);
+  app.add_option("--points", options.points, "the points to FILE as CSV; - for standard output")
+      ->type_name("FILE")
+      ->group(runGroup);
+
+  app.add_option("--vary", options.vary,
+                 "COUNT values of NAME (S, Jo, Jph, Rs, Rsh, n or T) from FROM to TO, in "
+                 "equal ratios with :log; several span every combination")
       ->type_name("NAME=FROM:TO:COUNT[:log]")
       ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--listing-dir", options.listingDir, "a study's listing files into DIR")
-      ->type_name("DIR");
-  app.add_option("--points-dir", options.pointsDir, "a study's points files into DIR")
-      ->type_name("DIR");
-  app.add_option("-j,--jobs", jobs, "sets measured at a time (default: hardware threads)")
-      ->type_name("N");
-  app.add_flag("-q,--quiet", options.quiet, "no progress line; --compare: the status alone");
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->group(studyGroup);
+  app.add_option("--table", options.table, "the sets of a CSV table; - for standard input")
+      ->type_name("FILE")
+      ->group(studyGroup);
+  app.add_option("--listing-dir", options.listingDir, "one listing file per set into DIR")
+      ->type_name("DIR")
+      ->group(studyGroup);
+  app.add_option("--points-dir", options.pointsDir, "one points file per set into DIR")
+      ->type_name("DIR")
+      ->group(studyGroup);
+  app.add_option("-j,--jobs", jobs, "sets or fits at a time (default: hardware threads)")
+      ->type_name("N")
+      ->group(studyGroup);
+
   std::string n, T, Pin, sweep;
   bool si = false;
-  app.add_option("--n", n, "ideality factor, > 0 (default 1.5)")->type_name("N");
-  app.add_option("--T", T, "cell temperature [K], > 0 (default 300)")->type_name("K");
+  app.add_option("--n", n, "ideality factor, > 0 (default 1.5); with --fit, n held")
+      ->type_name("N")
+      ->group(settingsGroup);
+  app.add_option("--T", T, "cell temperature [K], > 0 (default 300)")
+      ->type_name("K")
+      ->group(settingsGroup);
   app.add_option("--Pin", Pin, "light power density [W/cm²], > 0 (default 0.1)")
-      ->type_name("W/CM2");
+      ->type_name("W/CM2")
+      ->group(settingsGroup);
   app.add_option("--sweep", sweep, "voltage grid [V] (default -0.2:1:0.001)")
-      ->type_name("FROM:TO:STEP");
-  app.add_flag("--si-constants", si, "exact SI k 1.380649E-23 J/K and q 1.602176634E-19 C");
+      ->type_name("FROM:TO:STEP")
+      ->group(settingsGroup);
+  app.add_flag("--si-constants", si, "exact SI k 1.380649E-23 J/K and q 1.602176634E-19 C")
+      ->group(settingsGroup);
   std::string solver;
-  app.add_option("--solver", solver, "stepping (default) or exact: the equation's root")
-      ->type_name("SOLVER");
-  app.add_flag("--fit", options.fit, "fit measured curves: the texts are their FILEs");
-  app.add_flag("--compare", options.compare, "compare two listing files, OLD and NEW");
+  app.add_option("--solver", solver,
+                 "stepping (default, as every earlier listing) or exact: the equation's root")
+      ->type_name("SOLVER")
+      ->group(settingsGroup);
+
+  app.add_flag("--fit", options.fit, "fit measured curves: the texts are their FILEs")
+      ->group(fitGroup);
   std::string area, run, sign;
   std::optional<std::string> voltageColumn, currentColumn;
   bool milliamperes = false;
-  app.add_option("--S", area, "--fit: cell area [cm²], > 0 (default 1)")->type_name("CM2");
-  app.add_option("--run", run, "--fit: run K of a listing or runs CSV (default the last)")
-      ->type_name("K");
-  app.add_option("--voltage-column", voltageColumn, "--fit: the voltage column's header name")
-      ->type_name("NAME");
-  app.add_option("--current-column", currentColumn, "--fit: the current column's header name")
-      ->type_name("NAME");
-  app.add_flag("--mA", milliamperes, "--fit: the currents are in mA");
-  app.add_option("--sign", sign, "--fit: generator or load (default: told by the data)")
-      ->type_name("SIGN");
+  app.add_option("--S", area, "cell area [cm²], > 0 (default 1)")
+      ->type_name("CM2")
+      ->group(fitGroup);
+  app.add_option("--run", run, "run K of a listing or runs CSV (default the last)")
+      ->type_name("K")
+      ->group(fitGroup);
+  app.add_option("--voltage-column", voltageColumn, "the voltage column's header name")
+      ->type_name("NAME")
+      ->group(fitGroup);
+  app.add_option("--current-column", currentColumn, "the current column's header name")
+      ->type_name("NAME")
+      ->group(fitGroup);
+  app.add_flag("--mA", milliamperes, "the currents are in mA")->group(fitGroup);
+  app.add_option("--sign", sign, "generator or load (default: told by the data)")
+      ->type_name("SIGN")
+      ->group(fitGroup);
+
+  app.add_flag("--compare", options.compare, "compare two listing files, OLD and NEW")
+      ->group(compareGroup);
+
+  app.add_option("--format", format, "text (one run's and a fit's default), csv or json")
+      ->type_name("FORMAT")
+      ->group(outputGroup);
+  app.add_flag("-q,--quiet", options.quiet, "no progress line; with --compare, the status alone")
+      ->group(outputGroup);
+  // Made again after the others, so that they come last, in the output's group.
+  app.set_help_flag("-h,--help", "show this text and exit")->group(outputGroup);
+  app.set_version_flag("--version", "solar-iv-measure " + std::string(kSolarIvVersion),
+                       "show the version and exit")
+      ->group(outputGroup);
 
   // The help and the version answer whatever else the line holds.
   bool optionsEnded = false;
