@@ -11,16 +11,19 @@ set(SOLAR_IV_MAINTAINER "solar-iv maintainers <maintainers@users.noreply.c-seed-
 set(CPACK_PACKAGE_CONTACT "${SOLAR_IV_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SOLAR_IV_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Simulate the I-V characteristic of an illuminated solar cell")
+# Each line within 80 columns once the control file indents it by one.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "solar-iv computes the current-voltage characteristic of an illuminated solar cell with\n"
-  "the single-diode model, lists and plots every point, and derives the short-circuit\n"
-  "current, open-circuit voltage, maximum power, fill factor, efficiency and differential\n"
-  "resistances, in x87 extended precision. It comes with a window (solar-iv) and a batch\n"
-  "command (solar-iv-measure).")
+  "solar-iv computes the current-voltage characteristic of an illuminated solar\n"
+  "cell with the single-diode model, lists and plots every point, and derives the\n"
+  "short-circuit current, open-circuit voltage, maximum power, fill factor,\n"
+  "efficiency and differential resistances, in x87 extended precision. It comes\n"
+  "with a window (solar-iv) and a batch command (solar-iv-measure), which also\n"
+  "fits measured curves and compares listings.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY solar-iv)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${SOLAR_IV_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beside the linked libraries: Qt's Japanese texts for its file dialog and the memo's menu.

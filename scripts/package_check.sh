@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build directory, installs it with apt-get, runs both
-# installed programs from PATH (the window's smoke test on a virtual X display) and checks
-# the installed desktop entry, metainfo, manual pages (their units too) and copyright file
-# and the package's maintainer; the package is removed again at the end.
+# Builds the Debian package from a build directory, checks it with lintian, installs it with
+# apt-get, runs both installed programs from PATH (the window's smoke test on a virtual X
+# display) and checks the installed desktop entry, metainfo, manual pages (their units too)
+# and copyright file and the package's maintainer; the package is removed again at the end.
 #
 #   bash scripts/package_check.sh [BUILD_DIRECTORY]
 set -euo pipefail
@@ -14,6 +14,9 @@ sudo=""
 rm -f "$build"/solar-iv_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/solar-iv_*.deb)
+# Debian's own checks of the package: an error or a warning fails, the rest is shown.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" ||
+  { echo "package check: lintian finds errors or warnings in $(basename "$deb")" >&2; exit 1; }
 # --reinstall: a package of the same version left from an earlier check is replaced too.
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --reinstall "$deb" >/dev/null
 work=$(mktemp -d)
