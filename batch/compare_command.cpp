@@ -12,10 +12,10 @@
 
 #include "batch/batch_command.h"
 #include "batch/batch_options.h"
-#include "batch/comparison_report.h"
+#include "compare/comparison_report.h"
 #include "batch/descriptor_input.h"
-#include "batch/listing_comparison.h"
-#include "batch/listing_line_reader.h"
+#include "compare/listing_comparison.h"
+#include "compare/listing_line_reader.h"
 #include "batch/usage_error.h"
 #include "curve/file_read_buffer.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "batch/comparison_report.h"
-#include "batch/listing_comparison.h"
-#include "batch/listing_line_reader.h"
+#include "compare/comparison_report.h"
+#include "compare/listing_comparison.h"
+#include "compare/listing_line_reader.h"
 
 namespace {
 

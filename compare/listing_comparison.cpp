@@ -1,4 +1,4 @@
-#include "batch/listing_comparison.h"
+#include "compare/listing_comparison.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "batch/listing_line_reader.h"
+#include "compare/listing_line_reader.h"
 #include "measure/measurement_listing.h"
 
 namespace solar {

@@ -1,4 +1,4 @@
-#include "batch/comparison_report.h"
+#include "compare/comparison_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/listing_comparison.h"
-#include "batch/listing_line_reader.h"
+#include "compare/listing_comparison.h"
+#include "compare/listing_line_reader.h"
 
 namespace solar {
 namespace {
@@ -79,8 +79,9 @@ std::string LargestText(const QuantityDifferences& q, std::string_view unit) {
            Where(q.relative.at) + ", at " + Short(q.relative.V) + " V)";
   }
   if (q.unsized > 0) {
-    text += std::string(text.empty() ? "" : "; ") + Count(q.unsized, "value is", "values are") +
-            " NAN or infinite and has no size";
+    text += std::string(text.empty() ? "" : "; ") +
+            Count(q.unsized, "value is NAN or infinite and has no size",
+                  "values are NAN or infinite and have no size");
   }
   return text;
 }

@@ -1,4 +1,4 @@
-#include "batch/listing_line_reader.h"
+#include "compare/listing_line_reader.h"
 
 #include <cmath>
 #include <cstdio>
