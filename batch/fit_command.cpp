@@ -14,6 +14,7 @@
 
 #include "batch/batch_command.h"
 #include "batch/batch_options.h"
+#include "batch/fit_one_file.h"
 #include "batch/fit_record.h"
 #include "batch/output_file.h"
 #include "core/math_error_report.h"
@@ -25,75 +26,6 @@
 
 namespace solar {
 namespace {
-
-/// What every file's work shares.
-struct FitJob {
-  CurveReadOptions read;
-  FitOptions fit;
-  RunSettings base;  ///< T, k, q, Pin and perhaps a sweep for every fitted cell
-  bool sweepGiven = false;
-  std::istream* in = nullptr;  ///< for a file named "-"
-  bool keepListing = false;
-};
-
-/// Keeps a run's math-error report for the record: from a worker thread it would cut into
-/// the other files' output.
-class KeptReport final : public MathErrorReport {
- public:
-  void Show(std::string_view text) override { kept.append(text); }
-  std::string kept;
-};
-
-struct FileOutcome {
-  FitRecord record;
-  std::optional<MeasurementListing> listing;
-};
-
-FileOutcome FitOneFile(const std::string& file, const FitJob& job) {
-  FileOutcome outcome;
-  FitRecord& r = outcome.record;
-  r.file = file;
-  try {
-    MeasuredCurve curve = file == "-" && job.in != nullptr
-                              ? ReadMeasuredCurve(*job.in, file, job.read)
-                              : ReadMeasuredCurve(file, job.read);
-    r.points = curve.points.size();
-    r.sign = curve.sign;
-    r.signDetected = curve.signDetected;
-    r.warnings = curve.warnings;
-
-    CellFit fit = FitCell(curve.points, job.fit);
-    r.warnings.insert(r.warnings.end(), fit.warnings.begin(), fit.warnings.end());
-    r.texts = TextsOfFit(fit, curve.points);
-    r.settings = SettingsOfFit(fit, curve.points, job.base);
-    if (job.sweepGiven) r.settings.sweep = job.base.sweep;
-    std::vector<double>().swap(fit.residuals);  // the record keeps only their summary
-    r.fit = std::move(fit);
-
-    if (job.keepListing) {
-      // A listing of its own, without the header: the command joins them under one.
-      outcome.listing.emplace();
-      outcome.listing->SetText({});
-    }
-    KeptReport report;
-    InstallMathErrorReport(&report);
-    const FittedCellRun run =
-        RunFittedCell(*r.texts, r.settings, outcome.listing ? &*outcome.listing : nullptr);
-    InstallMathErrorReport(nullptr);
-    if (!report.kept.empty()) r.warnings.push_back("the fitted cell's run: " + report.kept);
-    r.values = run.values;
-    r.results = run.texts;
-    if (!run.error.empty()) {
-      r.error = "the fitted cell's run: " + run.error;
-      outcome.listing.reset();
-    }
-  } catch (const std::exception& e) {
-    InstallMathErrorReport(nullptr);
-    r.error = e.what();
-    outcome.listing.reset();
-  }
-  return outcome;
-}
 
 void Write(std::ostream& out, RecordFormat format, bool text, const FitRecord& record, bool first) {
   if (text) {

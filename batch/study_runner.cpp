@@ -78,7 +78,49 @@ std::string SetFileName(const std::string& directory, std::size_t index, const s
   return file + SetFileEntry(index, name, extension);
 }
 
+namespace {
+
+/// CSV or JSON lines on a stream, each flushed as it goes.
+class StreamRows final : public StudyRows {
+ public:
+  StreamRows(const StudyOptions& options, std::ostream& out) : options_(options), out_(out) {}
+  std::string Row(const RunRecord& record) const override {
+    std::string row;
+    if (options_.format == RecordFormat::Csv) {
+      AppendCsvRow(row, record, options_.layout);
+    } else {
+      row = JsonLine(record, options_.layout);
+    }
+    return row;
+  }
+  void Begin() override {
+    if (options_.format == RecordFormat::Csv) out_ << CsvHeader(options_.layout);
+    out_.flush();
+  }
+  bool Take(std::string&& row) override {
+    // Row by row, so that a reader (a pipe into head, a plot that follows the file) sees
+    // each row as soon as it is complete.
+    out_ << row;
+    out_.flush();
+    return static_cast<bool>(out_);
+  }
+
+ private:
+  const StudyOptions& options_;
+  std::ostream& out_;
+};
+
+}  // namespace
+
 StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ostream& out,
+                      std::ostream* notes, StudyProgress* progress, const std::atomic<bool>* stop) {
+  StreamRows rows(options, out);
+  StudyOutcome outcome = RunStudy(source, options, rows, notes, progress, stop);
+  out.flush();
+  return outcome;
+}
+
+StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, StudyRows& rows,
                       std::ostream* notes, StudyProgress* progress, const std::atomic<bool>* stop) {
   // Set when the output cannot take more rows (a closed pipe, a full disk): measuring on
   // would only make rows that go nowhere.
@@ -158,12 +200,7 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
       }
       report.kept.clear();
       const RunRecord record = measurement.Measure(set, files);
-      std::string row;
-      if (options.format == RecordFormat::Csv) {
-        AppendCsvRow(row, record, options.layout);
-      } else {
-        row = JsonLine(record, options.layout);
-      }
+      std::string row = rows.Row(record);
       std::lock_guard lock(schedule.mutex);
       schedule.rows[set.index % window] = std::move(row);
       schedule.failed[set.index % window] = !record.error.empty();
@@ -177,9 +214,7 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
     schedule.roomFreed.notify_all();
   };
 
-  if (options.format == RecordFormat::Csv) out << CsvHeader(options.layout);
-  out.flush();
-
+  rows.Begin();
   std::vector<std::jthread> threads;
   threads.reserve(jobs);
   for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(work);
@@ -220,11 +255,7 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
       notes->flush();
     }
     if (progress != nullptr) progress->BeforeOutput();
-    // Row by row, so that a reader (a pipe into head, a plot that follows the file) sees
-    // each row as soon as it is complete.
-    out << row;
-    out.flush();
-    if (!out) outputFailed.store(true);
+    if (!rows.Take(std::move(row))) outputFailed.store(true);
     ++outcome.written;
     if (failed) ++outcome.failed;
     if (progress != nullptr) {
@@ -235,7 +266,6 @@ StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, std::ost
       progress->Update(outcome.written, outcome.failed, fraction);
     }
   }
-  out.flush();
   threads.clear();  // joins
   if (progress != nullptr) progress->Finish();
   outcome.interrupted = interrupted();

@@ -45,6 +45,27 @@ std::string SetFileEntry(std::size_t index, const std::string& name, const char*
 std::string SetFileName(const std::string& directory, std::size_t index, const std::string& name,
                         const char* extension);
 
+/// Where a study's rows go: each set's record made into a row on the thread that measured
+/// it, then taken in input order on the thread that runs the study.
+class StudyRows {
+ public:
+  virtual ~StudyRows() = default;
+  /// Called once the study's directories are open, before any set is measured.
+  virtual void Begin() {}
+  /// The row of a set's record; called on every measuring thread at once.
+  virtual std::string Row(const RunRecord& record) const = 0;
+  /// Takes the next row in input order; false once the output can take no more.
+  virtual bool Take(std::string&& row) = 0;
+};
+
+/// Measures every set of the source on `options.jobs` threads and hands one row per set to
+/// `rows` in input order, as soon as it and every row before it are done; at most a few
+/// rows per thread wait. Math-error reports, progress, files and `stop` as below; the
+/// format and the layout of `options` are the rows' business.
+StudyOutcome RunStudy(StudySource& source, const StudyOptions& options, StudyRows& rows,
+                      std::ostream* notes = nullptr, StudyProgress* progress = nullptr,
+                      const std::atomic<bool>* stop = nullptr);
+
 /// Measures every set of the source on `options.jobs` threads and writes one row per set to
 /// `out` in input order, after the header (CSV) or as one JSON object per line. Rows go out
 /// as soon as they and every row before them are done; at most a few rows per thread wait,

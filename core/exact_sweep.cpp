@@ -3,20 +3,11 @@
 #include <cmath>
 #include <optional>
 
-#include "core/error.h"
-#include "core/fault.h"
-#include "core/math_error_report.h"
+#include "core/exact_point.h"
 #include "core/model_root.h"
-#include "core/no_operating_point.h"
 
 namespace solar {
 namespace {
-
-// Where the root's β·u or current stays below these, the model's evaluation at the root
-// can neither reach its exponential's overflow limit (709.78) nor a double's range, and is
-// spared.
-constexpr double kSafeExponent = 700;
-constexpr double kSafeCurrent = 1e300;
 
 // The start of Newton's method at one of the next two voltages, from the roots and slopes
 // at the last three: the quintic through them with their slopes (Hermite), whose error
@@ -77,12 +68,7 @@ class RootPredictor {
 
 void ExactSweep::Run(const CellModel& model, SweepSink& sink, const SweepRange& range) {
   evaluations_ = 0;
-  // With Rsh = 0 every evaluation of the model divides by zero (0/0 where u = 0): the
-  // stepping search's first one, at the grid's start and 0 A, raises it before any point.
-  if (model.Parameters().Rsh == 0) {
-    ++evaluations_;
-    (void)model.ModelCurrent(range.start, kStartCurrent);
-  }
+  CheckExactModel(model, range.start, evaluations_);
 
   const ModelRoot equation(model);
   RootPredictor predictor(range.step);
@@ -102,20 +88,9 @@ void ExactSweep::Run(const CellModel& model, SweepSink& sink, const SweepRange& 
   // its limits, and the root as a start for the next.
   const auto accept = [&](double V, const Found& found) {
     evaluations_ += found.evaluations;
-    if (!found.root) throw ENoOperatingPoint(V);
-    const ModelRoot::Root& root = *found.root;
-    // A root beyond the doubles: the model current there would be too.
-    if (!std::isfinite(root.I)) throw EOverflow();
-    if (!(root.x < kSafeExponent) || !(std::fabs(root.I) < kSafeCurrent)) {
-      ++evaluations_;
-      const ModelEvaluation e = model.Evaluate(V, root.I);
-      if (e.expOverflow) ReportMathError(kExpOverflowReport);
-      RaiseFault(e.fault);
-      // Beyond its exponential's limit the model current is infinite, never the root.
-      if (!std::isfinite(e.current)) throw ENoOperatingPoint(V);
-    }
-    predictor.Add(root);
-    return root.I;
+    const double I = AcceptedExactRoot(model, V, found.root, evaluations_);
+    predictor.Add(*found.root);
+    return I;
   };
 
   double V = range.start;

@@ -1,0 +1,82 @@
+#include "batch/fit_one_file.h"
+
+#include <exception>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/math_error_report.h"
+#include "curve/fitted_cell.h"
+#include "curve/measured_curve_reader.h"
+
+namespace solar {
+namespace {
+
+/// Keeps a run's math-error report for the record: from a worker thread it would cut into
+/// the other files' output.
+class KeptReport final : public MathErrorReport {
+ public:
+  void Show(std::string_view text) override { kept.append(text); }
+  std::string kept;
+};
+
+}  // namespace
+
+FileOutcome FitOneFile(const std::string& file, const FitJob& job) {
+  MeasuredCurve curve;
+  try {
+    curve = file == "-" && job.in != nullptr ? ReadMeasuredCurve(*job.in, file, job.read)
+                                             : ReadMeasuredCurve(file, job.read);
+  } catch (const std::exception& e) {
+    FileOutcome outcome;
+    outcome.record.file = file;
+    outcome.record.error = e.what();
+    return outcome;
+  }
+  FileOutcome outcome = FitCurve(std::move(curve), job);
+  outcome.record.file = file;
+  return outcome;
+}
+
+FileOutcome FitCurve(MeasuredCurve curve, const FitJob& job) {
+  FileOutcome outcome;
+  FitRecord& r = outcome.record;
+  r.file = curve.file;
+  try {
+    r.points = curve.points.size();
+    r.sign = curve.sign;
+    r.signDetected = curve.signDetected;
+    r.warnings = curve.warnings;
+    CellFit fit = FitCell(curve.points, job.fit);
+    r.warnings.insert(r.warnings.end(), fit.warnings.begin(), fit.warnings.end());
+    r.texts = TextsOfFit(fit, curve.points);
+    r.settings = SettingsOfFit(fit, curve.points, job.base);
+    if (job.sweepGiven) r.settings.sweep = job.base.sweep;
+    if (!job.keepResiduals) std::vector<double>().swap(fit.residuals);
+    r.fit = std::move(fit);
+    if (job.keepListing) {
+      // A listing of its own, without the header: the command joins them under one.
+      outcome.listing.emplace();
+      outcome.listing->SetText({});
+    }
+    KeptReport report;
+    InstallMathErrorReport(&report);
+    const FittedCellRun run =
+        RunFittedCell(*r.texts, r.settings, outcome.listing ? &*outcome.listing : nullptr);
+    InstallMathErrorReport(nullptr);
+    if (!report.kept.empty()) r.warnings.push_back("the fitted cell's run: " + report.kept);
+    r.values = run.values;
+    r.results = run.texts;
+    if (!run.error.empty()) {
+      r.error = "the fitted cell's run: " + run.error;
+      outcome.listing.reset();
+    }
+  } catch (const std::exception& e) {
+    InstallMathErrorReport(nullptr);
+    r.error = e.what();
+    outcome.listing.reset();
+  }
+  return outcome;
+}
+
+}  // namespace solar
