@@ -27,7 +27,27 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${SOLAR_IV_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beside the linked libraries: Qt's Japanese texts for its file dialog and the memo's menu.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_MAIN_PACKAGE_DEPENDS "qt6-translations-l10n")
 # The window's fonts: the IPA faces stand in for the ones the window was designed with.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, fonts-ipafont-mincho")
+set(CPACK_DEBIAN_MAIN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, fonts-ipafont-mincho")
+# Two packages: solar-iv with the programs, and python3-solar-iv with the module, which holds
+# the libraries it links (they are static), so that it needs the interpreter and numpy only
+# beside what dpkg-shlibdeps finds.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL main)
+set(CPACK_DEBIAN_MAIN_PACKAGE_NAME solar-iv)
+set(CPACK_DEBIAN_MAIN_FILE_NAME DEB-DEFAULT)
+if(SOLAR_IV_PYTHON)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-solar-iv)
+  set(CPACK_DEBIAN_PYTHON_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}.999), python3-numpy")
+  string(CONCAT CPACK_DEBIAN_PYTHON_DESCRIPTION
+    "Python module of solar-iv: runs, the exact solver, fits, studies, comparisons\n"
+    "solar_iv gives Python the listing-exact run of solar-iv, its exact single-diode\n"
+    "current, the fit of measured curves, studies on every core and the comparison of\n"
+    "listings, on numpy arrays.")
+endif()
 include(CPack)

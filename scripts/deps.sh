@@ -12,6 +12,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
   libcli11-dev nlohmann-json3-dev libceres-dev
   poppler-utils
+  python3-dev python3-numpy pybind11-dev python3-pytest
+  python3-scipy python3-pandas python3-matplotlib
   help2man dpkg-dev desktop-file-utils appstream lintian
 )
 # A script that needs more (scripts/plot_study.sh: gnuplot-nox) names it as an argument.

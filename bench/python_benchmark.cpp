@@ -1,0 +1,120 @@
+// The Python module against what a Python user would otherwise run, each pair measured
+// side by side in one run of this program (an embedded interpreter importing the built
+// module), so that the ratio holds on a machine shared with other work:
+//   - ExactCurrent: solar_iv.exact_current on 1,000,000 voltages of a sweep against the
+//     usual vectorised scipy Lambert-W current on the same voltages, one thread
+//     (goal: ratio_to_scipy at most 0.2);
+//   - Study: solar_iv.study of 10,000 cells against solar-iv-measure --table on the same
+//     cells as a CSV file, on the same jobs (goal: throughput_ratio at least 0.9, the
+//     module's cells per second over the command's).
+// The time shown is the module's; the counters hold the other side and the ratio.
+
+#include <benchmark/benchmark.h>
+#include <pybind11/embed.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace py = pybind11;
+
+namespace {
+
+const char* const kSetUp = R"(
+import subprocess, sys, tempfile, time
+import numpy as np
+from scipy.special import lambertw
+import solar_iv
+
+S, Jo, Jph, Rs, Rsh = 0.5, 1e-12, 0.01, 10.0, 50000.0
+nVt = 1.5 * 1.3807e-23 * 300 / 1.6022e-19
+V = np.linspace(-0.2, 1.0, 1_000_000)
+
+def module_current():
+    return solar_iv.exact_current(V, S, Jo, Jph, Rs, Rsh)
+
+def scipy_current():
+    # The explicit solution of the single-diode equation, generator's sign turned into
+    # this program's.
+    Io, Iph = Jo * S, Jph * S
+    arg = (Rs * Io * Rsh / (nVt * (Rs + Rsh))) * np.exp(Rsh * (Rs * (Iph + Io) + V) / (nVt * (Rs + Rsh)))
+    return -((Rsh * (Iph + Io) - V) / (Rs + Rsh) - (nVt / Rs) * lambertw(arg).real)
+
+# 100 values of Rs times 100 of Rsh around the window's initial cell.
+Rs_values, Rsh_values = np.meshgrid(np.linspace(0.5, 40, 100), np.linspace(500, 90000, 100), indexing="ij")
+table = {"S": np.full(10_000, 0.5), "Jo": np.full(10_000, 1e-12), "Jph": np.full(10_000, 0.01),
+         "Rs": Rs_values.ravel(), "Rsh": Rsh_values.ravel()}
+table_file = tempfile.NamedTemporaryFile("w", suffix=".csv", delete=False)
+table_file.write("S,Jo,Jph,Rs,Rsh\n")
+for row in zip(*table.values()):
+    table_file.write(",".join(repr(float(x)) for x in row) + "\n")
+table_file.close()
+
+def module_study(jobs):
+    return solar_iv.study(table, jobs=jobs)
+
+def command_study(jobs):
+    subprocess.run([MEASURE, "--table", table_file.name, "-q", "-j", str(jobs)],
+                   stdout=subprocess.DEVNULL, check=True)
+)";
+
+double Seconds(const std::function<void()>& call) {
+  const auto start = std::chrono::steady_clock::now();
+  call();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+py::dict& Globals() {
+  static py::scoped_interpreter interpreter;
+  static py::dict globals = [] {
+    py::dict g = py::module_::import("__main__").attr("__dict__");
+    py::module_::import("sys").attr("path").attr("insert")(0, SOLAR_IV_PYTHON_DIR);
+    g["MEASURE"] = SOLAR_IV_MEASURE_COMMAND;
+    py::exec(kSetUp, g);
+    return g;
+  }();
+  return globals;
+}
+
+void ExactCurrent(benchmark::State& state) {
+  py::dict& g = Globals();
+  const py::object module = g["module_current"], scipy = g["scipy_current"];
+  module();
+  scipy();
+  double moduleSeconds = 0, scipySeconds = 0;
+  for (auto _ : state) {
+    const double m = Seconds([&] { module(); });
+    scipySeconds += Seconds([&] { scipy(); });
+    moduleSeconds += m;
+    state.SetIterationTime(m);
+  }
+  state.counters["scipy_ms"] = 1e3 * scipySeconds / static_cast<double>(state.iterations());
+  state.counters["ratio_to_scipy"] = moduleSeconds / scipySeconds;
+}
+BENCHMARK(ExactCurrent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void Study(benchmark::State& state) {
+  py::dict& g = Globals();
+  const py::object jobs = py::int_(state.range(0));
+  const py::object module = g["module_study"], command = g["command_study"];
+  double moduleSeconds = 0, commandSeconds = 0;
+  for (auto _ : state) {
+    const double m = Seconds([&] { module(jobs); });
+    commandSeconds += Seconds([&] { command(jobs); });
+    moduleSeconds += m;
+    state.SetIterationTime(m);
+  }
+  state.counters["command_ms"] = 1e3 * commandSeconds / static_cast<double>(state.iterations());
+  state.counters["throughput_ratio"] = commandSeconds / moduleSeconds;
+}
+BENCHMARK(Study)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
