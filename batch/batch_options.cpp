@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "batch/usage_error.h"
+#include "curve/curve_option_names.h"
 #include "measure/number_text.h"
 #include "measure/solver_name.h"
 #include "measure/version.h"
@@ -299,13 +300,14 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
 
   app.add_flag("--fit", options.fit, "fit measured curves: the texts are their FILEs")
       ->group(fitGroup);
-  std::string area, run, sign;
+  std::string area, run, sign, separator, decimal, unit;
   std::optional<std::string> voltageColumn, currentColumn;
   bool milliamperes = false;
+  bool dark = false;
   app.add_option("--S", area, "cell area [cm²], > 0 (default 1)")
       ->type_name("CM2")
       ->group(fitGroup);
-  app.add_option("--run", run, "run K of a listing or runs CSV (default the last)")
+  app.add_option("--run", run, "run K of a listing or runs CSV, or sweep K (default the last)")
       ->type_name("K")
       ->group(fitGroup);
   app.add_option("--voltage-column", voltageColumn, "the voltage column's header name")
@@ -318,6 +320,16 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   app.add_option("--sign", sign, "generator or load (default: told by the data)")
       ->type_name("SIGN")
       ->group(fitGroup);
+  app.add_option("--unit", unit, "the current's unit: A, mA, A/cm2 or mA/cm2 (with --S)")
+      ->type_name("UNIT")
+      ->group(fitGroup);
+  app.add_option("--separator", separator, "the field separator: , ; tab or blanks")
+      ->type_name("SEP")
+      ->group(fitGroup);
+  app.add_option("--decimal-separator", decimal, ". or , (with another --separator than ,)")
+      ->type_name("CHAR")
+      ->group(fitGroup);
+  app.add_flag("--dark", dark, "dark curves, whatever the data say (Jph is 0)")->group(fitGroup);
 
   app.add_flag("--compare", options.compare, "compare two listing files, OLD and NEW")
       ->group(compareGroup);
@@ -410,8 +422,8 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     }
     return options;
   }
-  for (const char* name :
-       {"--S", "--run", "--voltage-column", "--current-column", "--mA", "--sign"}) {
+  for (const char* name : {"--S", "--run", "--voltage-column", "--current-column", "--mA", "--sign",
+                           "--unit", "--separator", "--decimal-separator", "--dark"}) {
     if (!options.fit && app.count(name) > 0) throw UsageError(std::string(name) + " is for --fit");
   }
   if (options.fit) {
@@ -442,7 +454,32 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     }
     options.curve.voltageColumn = voltageColumn;
     options.curve.currentColumn = currentColumn;
-    if (milliamperes) options.curve.milliamperes = true;
+    if (milliamperes) options.curve.unit = CurrentUnit::Milliampere;
+    if (app.count("--unit") > 0) {
+      const std::optional<CurrentUnit> named = CurrentUnitNamed(unit);
+      if (!named) throw UsageError("--unit: '" + unit + "' is none of A, mA, A/cm2 and mA/cm2");
+      if (milliamperes && *named != CurrentUnit::Milliampere) {
+        throw UsageError("--mA and --unit " + unit + " contradict each other");
+      }
+      options.curve.unit = named;
+    }
+    if (app.count("--separator") > 0) {
+      const std::optional<FieldSeparator> named = FieldSeparatorNamed(separator);
+      if (!named)
+        throw UsageError("--separator: '" + separator + "' is none of , ; tab and blanks");
+      options.curve.separator = named;
+    }
+    if (app.count("--decimal-separator") > 0) {
+      if (decimal != "." && decimal != ",") {
+        throw UsageError("--decimal-separator: '" + decimal + "' is neither . nor ,");
+      }
+      if (decimal == "," && options.curve.separator == FieldSeparator::Comma) {
+        throw UsageError("--decimal-separator , needs another --separator than ,");
+      }
+      options.curve.decimalSeparator = decimal[0];
+    }
+    if (dark) options.curve.dark = true;
+    options.curve.area = options.area;
     if (sign == "generator") options.curve.sign = CurrentSign::Generator;
     if (sign == "load") options.curve.sign = CurrentSign::Load;
     if (app.count("--sign") > 0 && !options.curve.sign) {

@@ -18,6 +18,15 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+/// The name without the blanks, underscores and slashes that joined it to its unit.
+std::string_view TrimJoin(std::string_view text) {
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '_' || text.back() == '/')) {
+    text.remove_suffix(1);
+  }
+  return Trim(text);
+}
+
 // Units a name may end in after an underscore or a blank. Units that are not taken (mV,
 // µA) are listed too, so that such a column is found and its unit refused rather than the
 // column being missed.
@@ -40,10 +49,57 @@ bool IsUnitWord(std::string_view word) {
   return false;
 }
 
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+}
+
+/// A unit written one way: a density's "mA/cm²", "mA cm-2", "mA·cm⁻²" or "mA/cm^2" all as
+/// "ma/cm2"; any other unit as it is.
+std::string Normalised(std::string unit) {
+  std::string compact;
+  for (const char c : unit) {
+    if (c != ' ' && c != '\t' && c != '*' && c != '^') compact += c;
+  }
+  ReplaceAll(compact, "\xC2\xB7", "");                    // ·
+  ReplaceAll(compact, "\xE2\x8B\x85", "");                // ⋅
+  ReplaceAll(compact, "cm\xE2\x81\xBB\xC2\xB2", "/cm2");  // cm⁻²
+  ReplaceAll(compact, "cm-2", "/cm2");
+  ReplaceAll(compact, "\xC2\xB2", "2");  // ²
+  ReplaceAll(compact, "//", "/");
+  return IsDensityUnit(compact) || compact.find("cm") != std::string::npos ? compact : unit;
+}
+
 struct Parts {
   std::string base;
   std::string unit;
 };
+
+/// Where a density's unit ("ma/cm2", "a cm-2", …) ends the text, the position of its
+/// current part; npos otherwise.
+std::size_t DensityUnitStart(std::string_view text) {
+  for (const std::string_view area : {"/cm2", "/cm\xC2\xB2", "/cm^2", "cm-2",
+                                      "cm\xE2\x81\xBB\xC2\xB2", "/ cm2", "/ cm\xC2\xB2"}) {
+    if (!text.ends_with(area)) continue;
+    std::string_view before = text.substr(0, text.size() - area.size());
+    while (!before.empty() && (before.back() == ' ' || before.back() == '\xB7' ||
+                               before.back() == '\xC2' || before.back() == '*')) {
+      before.remove_suffix(1);
+    }
+    for (const std::string_view current : {"ma", "a"}) {
+      if (!before.ends_with(current)) continue;
+      const std::size_t at = before.size() - current.size();
+      // The current's unit stands on its own: "ma" in "jma/cm2" would be part of a name.
+      if (at == 0 || before[at - 1] == ' ' || before[at - 1] == '_' || before[at - 1] == '/' ||
+          before[at - 1] == '\t') {
+        return at;
+      }
+    }
+  }
+  return std::string_view::npos;
+}
 
 Parts SplitUnit(std::string_view name) {
   const std::string lower = Lower(Trim(name));
@@ -52,9 +108,12 @@ Parts SplitUnit(std::string_view name) {
     const char open = text.back() == ')' ? '(' : '[';
     const std::size_t at = text.rfind(open);
     if (at != std::string_view::npos) {
-      return {std::string(Trim(text.substr(0, at))),
-              std::string(Trim(text.substr(at + 1, text.size() - at - 2)))};
+      return {std::string(TrimJoin(text.substr(0, at))),
+              Normalised(std::string(Trim(text.substr(at + 1, text.size() - at - 2))))};
     }
+  }
+  if (const std::size_t at = DensityUnitStart(text); at != std::string_view::npos && at > 0) {
+    return {std::string(TrimJoin(text.substr(0, at))), Normalised(std::string(text.substr(at)))};
   }
   if (const std::size_t slash = text.rfind('/'); slash != std::string_view::npos) {
     return {std::string(Trim(text.substr(0, slash))), std::string(Trim(text.substr(slash + 1)))};
@@ -66,7 +125,18 @@ Parts SplitUnit(std::string_view name) {
   return {std::string(text), {}};
 }
 
+ColumnName::Quantity QuantityOfUnit(std::string_view unit) {
+  if (unit == "v") return ColumnName::Quantity::Voltage;
+  if (unit == "a" || unit == "ma") return ColumnName::Quantity::Current;
+  if (IsDensityUnit(unit)) return ColumnName::Quantity::Density;
+  return ColumnName::Quantity::Other;
+}
+
 }  // namespace
+
+bool IsDensityUnit(std::string_view unit) {
+  return unit == "a/cm2" || unit == "ma/cm2";
+}
 
 ColumnName ReadColumnName(std::string_view name) {
   Parts parts = SplitUnit(name);
@@ -75,11 +145,15 @@ ColumnName ReadColumnName(std::string_view name) {
   if (b == "v" || b == "u" || b == "voltage" || b == "volt" || b == "volts" || b == "bias") {
     column.quantity = ColumnName::Quantity::Voltage;
   } else if (b == "i" || b == "current" || b == "curr") {
-    column.quantity = ColumnName::Quantity::Current;
+    column.quantity =
+        IsDensityUnit(parts.unit) ? ColumnName::Quantity::Density : ColumnName::Quantity::Current;
+  } else if (b == "j" || b == "current density" || b == "current_density") {
+    column.quantity = ColumnName::Quantity::Density;
   } else if (b == "run" && parts.unit.empty()) {
     column.quantity = ColumnName::Quantity::Run;
   }
-  if (column.quantity != ColumnName::Quantity::Other) column.unit = std::move(parts.unit);
+  column.unitQuantity = QuantityOfUnit(parts.unit);
+  column.unit = std::move(parts.unit);
   return column;
 }
 

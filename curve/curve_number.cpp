@@ -93,6 +93,24 @@ std::optional<double> ReadCurveNumber(std::string_view text, std::string& proble
   return std::nullopt;
 }
 
+std::optional<double> ReadCurveNumber(std::string_view text, char decimal, std::string& problem) {
+  if (decimal != ',') return ReadCurveNumber(text, problem);
+  const std::string_view trimmed = TrimBlanks(text);
+  if (trimmed.find('.') != std::string_view::npos) {
+    problem = "'" + std::string(trimmed) + "' is not a number with ',' as the decimal separator";
+    return std::nullopt;
+  }
+  std::string dotted(trimmed);
+  for (char& c : dotted) c = c == ',' ? '.' : c;
+  const std::optional<double> value = ReadCurveNumber(dotted, problem);
+  // The problem names the text as the file holds it.
+  if (!value && !trimmed.empty()) {
+    const std::size_t at = problem.find(dotted);
+    if (at != std::string::npos) problem.replace(at, dotted.size(), trimmed);
+  }
+  return value;
+}
+
 std::optional<double> ReadListingNumber(std::string_view text, char separator,
                                         std::string& problem) {
   // ParseReal's own messages are the window's, in Japanese; the reader speaks as the rest

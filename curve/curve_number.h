@@ -13,6 +13,10 @@ namespace solar {
 /// wrong ("'abc' is not a number", "'inf' is not a finite number") otherwise.
 std::optional<double> ReadCurveNumber(std::string_view text, std::string& problem);
 
+/// The same with `decimal` ("." or ",") as the decimal separator: with ",", a "." is no part
+/// of a number.
+std::optional<double> ReadCurveNumber(std::string_view text, char decimal, std::string& problem);
+
 /// The same for the numbers of a listing file, read as the program reads its own number
 /// texts (ParseReal) with the listing's decimal separator.
 std::optional<double> ReadListingNumber(std::string_view text, char separator,

@@ -1,43 +1,65 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/iv_point.h"
+#include "curve/curve_read_options.h"
 
 namespace solar {
 
-/// How a file counts its current. This program's own convention is the load's: the current
-/// is negative where the cell delivers power. Measuring rigs and papers mostly count it the
-/// generator's way, positive where the cell delivers power.
-enum class CurrentSign { Load, Generator };
-
-/// A measured I-V curve as read from a file.
+/// A measured I-V curve as read from a file, with the choices the reader made: each was
+/// either given (CurveReadOptions) or detected, and a detection may be unsure, which a
+/// warning then says with what to do about it.
 struct MeasuredCurve {
   std::string file;  ///< the name it was read from, as given
-  /// The points in this program's convention (negative current where the cell delivers
-  /// power), V [V] and I [A], sorted by voltage; points of equal voltage keep file order.
+  /// The points of the run or sweep read, in this program's convention (negative current
+  /// where the cell delivers power), V [V] and I [A], sorted by voltage; points of equal
+  /// voltage keep file order.
   std::vector<IvPoint> points;
+
   CurrentSign sign = CurrentSign::Load;  ///< the convention the file was read with
   bool signDetected = true;              ///< false when an option forced it
-  /// Weak spots worth a word beside the result (no point below 0 V, few points near the
-  /// knee), each a full sentence naming the file.
-  std::vector<std::string> warnings;
-};
+  bool signSure = true;                  ///< false when the data barely tell it
 
-/// What a reader is told besides the file.
-struct CurveReadOptions {
-  std::optional<std::string> voltageColumn;  ///< header name of the voltage column
-  std::optional<std::string> currentColumn;  ///< header name of the current column
-  /// The current's unit, forced: true for mA, false for A. Without it a header that says
-  /// mA means mA, and A otherwise.
-  std::optional<bool> milliamperes;
-  std::optional<CurrentSign> sign;  ///< forced; otherwise detected from the data
-  /// Which run of a listing file or a runs CSV, from 1; the last by default.
-  std::optional<std::size_t> run;
-  /// The decimal separator of a listing file's numbers (the window writes the locale's).
-  char listingSeparator = '.';
+  /// No point delivers power beyond the current's noise (or the option said so): a dark
+  /// curve, whose photocurrent is 0.
+  bool dark = false;
+  bool darkDetected = true;  ///< false when an option forced it
+
+  /// A listing file of this program; the separator and unit fields then mean nothing.
+  bool listing = false;
+  FieldSeparator separator = FieldSeparator::Comma;
+  char decimalSeparator = '.';
+  bool separatorDetected = true;  ///< false when options forced the separator
+
+  /// The header's column names in order, empty without a header; the columns read, from 0.
+  std::vector<std::string> columns;
+  std::size_t voltageColumn = 0;
+  std::size_t currentColumn = 1;
+  CurrentUnit unit = CurrentUnit::Ampere;  ///< of the current column as read
+  bool unitDetected = true;                ///< false when an option forced it
+  /// False where the unit is a guess the values make doubtful (a current in A without a
+  /// unit whose |Isc| / S is above 1 A/cm², more likely in mA).
+  bool unitSure = true;
+  std::optional<CurrentUnit> likelyUnit;  ///< the unit the values suggest, when unsure
+  std::optional<double> area;             ///< S [cm²] that multiplied a density
+
+  /// How many runs (a listing file, a runs CSV) or sweeps (a table whose voltage turns
+  /// back in file order) the file holds, and which of them `points` holds, from 1.
+  std::size_t runCount = 1;
+  std::size_t run = 1;
+  bool runsAreSweeps = false;  ///< the runs are sweeps of one table
+  /// Every sweep's points, as `points` holds them, where a table holds several sweeps;
+  /// empty otherwise. sweeps[run - 1] equals `points`.
+  std::vector<std::vector<IvPoint>> sweeps;
+
+  /// Weak spots worth a word beside the result, and what was detected that a user should
+  /// know (a dark curve, several sweeps, a doubtful unit), each a full sentence naming the
+  /// file.
+  std::vector<std::string> warnings;
 };
 
 }  // namespace solar

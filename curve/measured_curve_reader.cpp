@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "curve/column_name.h"
+#include "curve/curve_detection.h"
 #include "curve/curve_number.h"
+#include "curve/curve_sweeps.h"
 #include "curve/file_read_buffer.h"
 #include "curve/replay_buffer.h"
 #include "curve/text_lines.h"
@@ -32,7 +34,7 @@ constexpr std::size_t kSniffBytes = 1 << 20;
 constexpr std::size_t kBytesPerPointGuess = 20;
 constexpr std::size_t kMostReservedPoints = std::size_t{1} << 25;
 
-enum class Format { Listing, Csv, Text };
+enum class Format { Listing, Table };
 
 std::string AtLine(std::size_t line) {
   return "line " + std::to_string(line);
@@ -54,13 +56,22 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-/// Reads up to and including the first line that holds something (not blank, not a "#"
-/// comment) and tells the format by it: a listing starts with its header, CSV has a comma,
-/// anything else is text in columns separated by blanks.
-Format Sniff(std::streambuf& in, std::string& taken) {
+/// What the first lines say about a file: a listing, or a table whose separator the first
+/// two lines that hold something tell.
+struct Sniffed {
+  Format format = Format::Table;
+  std::string first;   ///< the first line that holds something (not blank, not a "#" comment)
+  std::string second;  ///< the next one, empty for none
+};
+
+/// Reads up to and including the second line that holds something and tells the format by
+/// the first: a listing starts with its header, anything else is a table.
+Sniffed Sniff(std::streambuf& in, std::string& taken) {
   using Traits = std::streambuf::traits_type;
+  Sniffed sniffed;
   std::size_t lineStart = 0;
   bool firstLine = true;
+  int found = 0;
   for (;;) {
     int c = in.sbumpc();
     while (c != Traits::eof() && c != '\n' && c != '\r' && taken.size() < kSniffBytes) {
@@ -71,41 +82,98 @@ Format Sniff(std::streambuf& in, std::string& taken) {
     if (firstLine && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     if (firstLine && line.starts_with(kListingHeader)) {
       if (c != Traits::eof()) taken += static_cast<char>(c);
-      return Format::Listing;
+      sniffed.format = Format::Listing;
+      return sniffed;
     }
     firstLine = false;
     const std::string_view trimmed = Trim(line);
     if (!trimmed.empty() && !trimmed.starts_with('#')) {
-      // Decided before the byte is kept: keeping it may move the text the views look at.
-      const Format format =
-          trimmed.find(',') != std::string_view::npos ? Format::Csv : Format::Text;
-      if (c != Traits::eof()) taken += static_cast<char>(c);
-      return format;
+      (found == 0 ? sniffed.first : sniffed.second).assign(line);
+      ++found;
     }
-    if (c == Traits::eof() || taken.size() >= kSniffBytes) {
-      if (c != Traits::eof()) taken += static_cast<char>(c);
-      return Format::Text;
-    }
-    taken += static_cast<char>(c);
+    const bool done = found == 2 || c == Traits::eof() || taken.size() >= kSniffBytes;
+    if (c != Traits::eof()) taken += static_cast<char>(c);
+    if (done) return sniffed;
     lineStart = taken.size();
   }
 }
 
+/// The fields of `line` parted by `separator`, untrimmed.
+std::vector<std::string_view> FieldsOf(std::string_view line, FieldSeparator separator) {
+  std::vector<std::string_view> fields;
+  if (separator == FieldSeparator::Blanks || separator == FieldSeparator::Tab) {
+    SplitBlanks(line, fields);
+    return fields;
+  }
+  const char at = separator == FieldSeparator::Comma ? ',' : ';';
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = line.find(at, start);
+    fields.push_back(line.substr(start, end - start));
+    if (end == std::string_view::npos) return fields;
+    start = end + 1;
+  }
+}
+
+/// Whether every field of `line` is a number with `decimal` as the decimal separator, and
+/// there are two fields or more: a point line in that form.
+bool PointLine(std::string_view line, FieldSeparator separator, char decimal) {
+  const std::vector<std::string_view> fields = FieldsOf(line, separator);
+  std::string problem;
+  return fields.size() >= 2 && std::all_of(fields.begin(), fields.end(), [&](std::string_view f) {
+           return ReadCurveNumber(f, decimal, problem).has_value();
+         });
+}
+
+struct TableForm {
+  FieldSeparator separator = FieldSeparator::Comma;
+  char decimal = 0;  ///< 0: told by the first number that has a decimal separator
+};
+
+/// The separator of a table by its first lines: ";" wherever the first line has one;
+/// otherwise the first form in which the first point line reads (",", tab, blanks with "."
+/// decimals, then tab and blanks with ","), the first line being a header where it is no
+/// point line; failing all, "," where the first line has one and blanks otherwise.
+TableForm TellTableForm(const Sniffed& sniffed) {
+  TableForm form;
+  if (sniffed.first.find(';') != std::string::npos) {
+    form.separator = FieldSeparator::Semicolon;
+    return form;
+  }
+  struct Candidate {
+    FieldSeparator separator;
+    char decimal;
+  };
+  const bool tabs = sniffed.first.find('\t') != std::string::npos;
+  const Candidate candidates[] = {{FieldSeparator::Comma, '.'},
+                                  {tabs ? FieldSeparator::Tab : FieldSeparator::Blanks, '.'},
+                                  {tabs ? FieldSeparator::Tab : FieldSeparator::Blanks, ','}};
+  for (const std::string* line : {&sniffed.first, &sniffed.second}) {
+    for (const Candidate& c : candidates) {
+      if (PointLine(*line, c.separator, c.decimal)) {
+        form.separator = c.separator;
+        form.decimal = c.separator == FieldSeparator::Comma ? '.' : 0;
+        return form;
+      }
+    }
+  }
+  form.separator = sniffed.first.find(',') != std::string::npos ? FieldSeparator::Comma
+                   : tabs                                       ? FieldSeparator::Tab
+                                                                : FieldSeparator::Blanks;
+  if (form.separator == FieldSeparator::Comma) form.decimal = '.';
+  return form;
+}
+
 /// The points of the run a reader keeps: the wanted one, or (by default) the last, holding
-/// one run at a time.
+/// one run at a time; the others are counted.
 class Runs {
  public:
   explicit Runs(std::optional<std::size_t> wanted) : wanted_(wanted) {}
 
-  /// A new run starts. False once the wanted run is complete: the rest need not be read.
-  bool Begin() {
-    if (wanted_ && count_ == *wanted_) {
-      more_ = true;
-      return false;
-    }
+  /// A new run starts.
+  void Begin() {
     ++count_;
     if (!wanted_ || count_ == *wanted_) points_.clear();
-    return true;
   }
 
   void Add(const IvPoint& point) {
@@ -114,14 +182,11 @@ class Runs {
 
   void Reserve(std::size_t n) { points_.reserve(n); }
   std::size_t Count() const { return count_; }
-  /// Whether the file holds other runs than the one kept.
-  bool Several() const { return count_ > 1 || more_; }
   std::vector<IvPoint>& Points() { return points_; }
 
  private:
   std::optional<std::size_t> wanted_;
   std::size_t count_ = 0;
-  bool more_ = false;
   std::vector<IvPoint> points_;
 };
 
@@ -130,9 +195,33 @@ struct Layout {
   std::size_t voltage = 0;
   std::size_t current = 1;
   std::optional<std::size_t> run;
-  bool milliamperes = false;
+  CurrentUnit unit = CurrentUnit::Ampere;
+  bool unitGiven = false;  ///< by the header or an option, not taken for want of one
   bool header = false;
 };
+
+std::string Quoted(std::span<const std::string_view> names) {
+  std::string list;
+  for (const std::string_view name : names) {
+    if (!list.empty()) list += ", ";
+    list += "'" + std::string(Trim(name)) + "'";
+  }
+  return list;
+}
+
+const char* UnitText(CurrentUnit unit) {
+  switch (unit) {
+    case CurrentUnit::Ampere:
+      return "A";
+    case CurrentUnit::Milliampere:
+      return "mA";
+    case CurrentUnit::AmperePerCm2:
+      return "A/cm\xC2\xB2";
+    case CurrentUnit::MilliamperePerCm2:
+      return "mA/cm\xC2\xB2";
+  }
+  return "A";
+}
 
 class Reader {
  public:
@@ -141,19 +230,33 @@ class Reader {
 
   MeasuredCurve Read(std::streambuf& source, const FileReadBuffer* file) {
     if (options_.run == 0u) Fail("no run 0; runs count from 1");
+    if (options_.decimalSeparator && *options_.decimalSeparator != '.' &&
+        *options_.decimalSeparator != ',') {
+      Fail("the decimal separator is '.' or ','");
+    }
+    if (options_.decimalSeparator == ',' && options_.separator == FieldSeparator::Comma) {
+      Fail("',' cannot be both the field and the decimal separator");
+    }
+    if (options_.area && !(*options_.area > 0 && std::isfinite(*options_.area))) {
+      Fail("the area S must be above 0 cm\xC2\xB2");
+    }
     std::string taken;
-    const Format format = Sniff(source, taken);
+    const Sniffed sniffed = Sniff(source, taken);
     ReplayBuffer replay(std::move(taken), source);
-    switch (format) {
-      case Format::Listing:
-        ReadListing(replay);
-        break;
-      case Format::Csv:
-        ReadCsv(replay);
-        break;
-      case Format::Text:
+    if (sniffed.format == Format::Listing) {
+      listing_ = true;
+      ReadListing(replay);
+    } else {
+      form_ = TellTableForm(sniffed);
+      if (options_.separator) form_.separator = *options_.separator;
+      if (options_.decimalSeparator) form_.decimal = *options_.decimalSeparator;
+      if (form_.separator == FieldSeparator::Comma) form_.decimal = '.';
+      if (form_.separator == FieldSeparator::Comma ||
+          form_.separator == FieldSeparator::Semicolon) {
+        ReadCsv(replay, form_.separator == FieldSeparator::Comma ? ',' : ';');
+      } else {
         ReadText(replay);
-        break;
+      }
     }
     if (file != nullptr && !file->Error().empty()) Fail("cannot read: " + file->Error());
     return Finish();
@@ -164,9 +267,27 @@ class Reader {
     throw CurveReadError(name_ + ": " + problem);
   }
 
-  double Number(std::string_view text, std::size_t line, std::size_t column) const {
+  /// Whether a field is a number in any form the table's numbers may take: the first
+  /// field of a header is not.
+  bool IsNumber(std::string_view text) const {
     std::string problem;
-    const std::optional<double> value = ReadCurveNumber(text, problem);
+    if (ReadCurveNumber(text, problem)) return true;
+    return form_.separator != FieldSeparator::Comma && form_.decimal != '.' &&
+           ReadCurveNumber(text, ',', problem).has_value();
+  }
+
+  double Number(std::string_view text, std::size_t line, std::size_t column) {
+    if (form_.decimal == 0) {
+      // The first number with a decimal separator tells the table's.
+      if (text.find(',') != std::string_view::npos) {
+        form_.decimal = ',';
+      } else if (text.find('.') != std::string_view::npos) {
+        form_.decimal = '.';
+      }
+    }
+    std::string problem;
+    const std::optional<double> value =
+        ReadCurveNumber(text, form_.decimal == ',' ? ',' : '.', problem);
     if (!value) Fail(AtCell(line, column) + ": " + problem);
     return *value;
   }
@@ -204,18 +325,35 @@ class Reader {
       const std::optional<double> I = ReadListingNumber(fields[1], separator, problem);
       if (!I) Fail(AtCell(lines.Number(), 2) + ": " + problem);
       // Each run sweeps upward; a voltage that is not above the one before starts the next.
-      if ((runs_.Count() == 0 || *V <= previous) && !runs_.Begin()) return;
+      if (runs_.Count() == 0 || *V <= previous) runs_.Begin();
       previous = *V;
       runs_.Add({*V, *I});
     }
+    form_.decimal = separator;
+  }
+
+  /// The one column of `names` not yet taken whose unit alone says it holds `quantity`,
+  /// when there is exactly one.
+  static std::optional<std::size_t> ByUnit(
+      std::span<const std::string_view> names, ColumnName::Quantity quantity,
+      std::initializer_list<std::optional<std::size_t>> taken) {
+    std::optional<std::size_t> found;
+    for (std::size_t c = 0; c < names.size(); ++c) {
+      if (std::find(taken.begin(), taken.end(), std::optional<std::size_t>(c)) != taken.end()) {
+        continue;
+      }
+      if (ReadColumnName(names[c]).unitQuantity != quantity) continue;
+      if (found) return std::nullopt;
+      found = c;
+    }
+    return found;
   }
 
   /// The columns a header names.
-  Layout Resolve(std::span<const std::string_view> names, std::size_t line) const {
+  Layout Resolve(std::span<const std::string_view> names, std::size_t line) {
     Layout layout;
     layout.header = true;
-    std::optional<std::size_t> voltage, current, run;
-    std::string voltageUnit, currentUnit;
+    std::optional<std::size_t> voltage, current, density, run;
     const auto take = [&](std::optional<std::size_t>& found, std::size_t c, const char* what) {
       if (found) {
         Fail(AtCell(line, c + 1) + ": a second " + what + " column '" + std::string(names[c]) +
@@ -224,6 +362,7 @@ class Reader {
       found = c;
     };
     for (std::size_t c = 0; c < names.size(); ++c) {
+      columns_.emplace_back(Trim(names[c]));
       const ColumnName column = ReadColumnName(names[c]);
       const bool isVoltage = options_.voltageColumn
                                  ? SameColumnName(names[c], *options_.voltageColumn)
@@ -231,58 +370,99 @@ class Reader {
       const bool isCurrent =
           !isVoltage && (options_.currentColumn ? SameColumnName(names[c], *options_.currentColumn)
                                                 : column.quantity == ColumnName::Quantity::Current);
+      const bool isDensity =
+          !isVoltage && !options_.currentColumn && column.quantity == ColumnName::Quantity::Density;
       if (isVoltage) {
         take(voltage, c, "voltage");
-        voltageUnit = options_.voltageColumn ? UnitOfColumnName(names[c]) : column.unit;
       } else if (isCurrent) {
         take(current, c, "current");
-        currentUnit = options_.currentColumn ? UnitOfColumnName(names[c]) : column.unit;
+      } else if (isDensity) {
+        take(density, c, "current density");
       } else if (column.quantity == ColumnName::Quantity::Run) {
         take(run, c, "run");
       }
     }
-    if (!voltage) {
-      Fail(AtLine(line) + (options_.voltageColumn
-                               ? ": no column named '" + *options_.voltageColumn + "'"
-                               : std::string(": no voltage column (V, U, Voltage, Volt or Bias)")));
+    // Names in another language still carry their units: "Spannung [V]", "Strom [mA]".
+    if (!voltage && !options_.voltageColumn) {
+      voltage = ByUnit(names, ColumnName::Quantity::Voltage, {current, density, run});
     }
-    if (!current) {
-      Fail(AtLine(line) + (options_.currentColumn
-                               ? ": no column named '" + *options_.currentColumn + "'"
-                               : std::string(": no current column (I, Current or Curr)")));
+    if (!current && !density && !options_.currentColumn) {
+      current = ByUnit(names, ColumnName::Quantity::Current, {voltage, run});
+      if (!current) density = ByUnit(names, ColumnName::Quantity::Density, {voltage, run});
+    }
+    const std::string found = " among the columns " + Quoted(names);
+    if (!voltage) {
+      Fail(AtLine(line) +
+           (options_.voltageColumn
+                ? ": no column named '" + *options_.voltageColumn + "'"
+                : std::string(": no voltage column (V, U, Voltage, Volt or Bias)")) +
+           found);
+    }
+    if (!current && !density) {
+      Fail(AtLine(line) +
+           (options_.currentColumn
+                ? ": no column named '" + *options_.currentColumn + "'"
+                : std::string(
+                      ": no current column (I, Current or Curr, or the current density J)")) +
+           found);
     }
     // A column named by option may carry any text after a slash or in brackets; only the
     // units of these quantities mean something there.
     const bool namedVoltage = options_.voltageColumn.has_value();
     const bool namedCurrent = options_.currentColumn.has_value();
+    const std::string voltageUnit = UnitOfColumnName(names[*voltage]);
     if (!voltageUnit.empty() && voltageUnit != "v" &&
         (!namedVoltage || voltageUnit == "mv" || voltageUnit == "kv")) {
       Fail(AtCell(line, *voltage + 1) + ": the voltage '" + std::string(names[*voltage]) +
            "' must be in V");
     }
-    const bool knownCurrentUnit = currentUnit.empty() || currentUnit == "a" || currentUnit == "ma";
-    if (!knownCurrentUnit && (!namedCurrent || currentUnit == "ua" || currentUnit == "na" ||
-                              currentUnit == "\xC2\xB5"
-                                             "a" ||
-                              currentUnit == "\xCE\xBC"
-                                             "a")) {
-      Fail(AtCell(line, *current + 1) + ": the current '" + std::string(names[*current]) +
-           "' must be in A or mA");
+    const std::size_t at = current ? *current : *density;
+    const std::string unit = UnitOfColumnName(names[at]);
+    if (current) {
+      const bool known = unit.empty() || unit == "a" || unit == "ma" || IsDensityUnit(unit);
+      if (!known && (!namedCurrent || unit == "ua" || unit == "na" ||
+                     unit == "\xC2\xB5"
+                             "a" ||
+                     unit == "\xCE\xBC"
+                             "a")) {
+        Fail(AtCell(line, at + 1) + ": the current '" + std::string(names[at]) +
+             "' must be in A or mA");
+      }
+    } else if (!unit.empty() && !IsDensityUnit(unit)) {
+      Fail(AtCell(line, at + 1) + ": the current density '" + std::string(names[at]) +
+           "' must be in A/cm\xC2\xB2 or mA/cm\xC2\xB2");
     }
+    CurrentUnit named = density ? CurrentUnit::AmperePerCm2 : CurrentUnit::Ampere;
+    if (unit == "ma") named = CurrentUnit::Milliampere;
+    if (unit == "a/cm2") named = CurrentUnit::AmperePerCm2;
+    if (unit == "ma/cm2") named = CurrentUnit::MilliamperePerCm2;
     layout.voltage = *voltage;
-    layout.current = *current;
+    layout.current = at;
     layout.run = run;
-    layout.milliamperes = options_.milliamperes.value_or(currentUnit == "ma");
+    layout.unit = options_.unit.value_or(named);
+    layout.unitGiven =
+        options_.unit.has_value() || unit == "a" || unit == "ma" || IsDensityUnit(unit);
+    CheckArea(layout, "'" + std::string(Trim(names[at])) + "' is a current density");
     return layout;
   }
 
   Layout Headerless() const {
     Layout layout;
-    layout.milliamperes = options_.milliamperes.value_or(false);
+    layout.unit = options_.unit.value_or(CurrentUnit::Ampere);
+    layout.unitGiven = options_.unit.has_value();
+    CheckArea(layout, "the current is a density");
     return layout;
   }
 
+  void CheckArea(const Layout& layout, const std::string& what) const {
+    if (IsDensity(layout.unit) && !options_.area) {
+      Fail(what + " [" + UnitText(layout.unit) +
+           "], which needs the cell's area S [cm\xC2\xB2] to give a current");
+    }
+  }
+
   void PrepareRuns(const Layout& layout) {
+    layout_ = layout;
     if (layout.run) return;
     runs_.Begin();
     if (sizeHint_ > 0) {
@@ -290,7 +470,7 @@ class Reader {
     }
   }
 
-  /// One row of a table; false once the wanted run is complete.
+  /// One row of a table; false where the table ends before the text does.
   bool Row(std::span<const std::string_view> fields, const Layout& layout, std::size_t line) {
     // The window's runs CSV may close with the curve it had loaded, under a header of its
     // own: that is the file it was read from, not a run.
@@ -313,31 +493,48 @@ class Reader {
     if (layout.run) {
       const std::string_view label = Trim(fields[*layout.run]);
       if (runs_.Count() == 0 || label != runLabel_) {
-        if (!runs_.Begin()) return false;
+        runs_.Begin();
         runLabel_.assign(label);
       }
     }
     const double V = Number(fields[layout.voltage], line, layout.voltage + 1);
     double I = Number(fields[layout.current], line, layout.current + 1);
     // Division by 1000 is correctly rounded; multiplication by 0.001 (itself rounded) not.
-    if (layout.milliamperes) I /= 1000;
+    switch (layout.unit) {
+      case CurrentUnit::Ampere:
+        break;
+      case CurrentUnit::Milliampere:
+        I /= 1000;
+        break;
+      case CurrentUnit::AmperePerCm2:
+        I *= *options_.area;
+        break;
+      case CurrentUnit::MilliamperePerCm2:
+        I = I / 1000 * *options_.area;
+        break;
+    }
+    if (!std::isfinite(I)) {
+      Fail(AtCell(line, layout.current + 1) + ": the current is beyond the doubles' range");
+    }
     runs_.Add({V, I});
     return true;
   }
 
-  void ReadCsv(std::streambuf& in) {
+  void ReadCsv(std::streambuf& in, char separator) {
     std::istream stream(&in);
-    CsvReader reader(stream);
+    CsvReader reader(stream, separator);
     CsvRecord record;
     std::vector<std::string_view> fields;
     const auto viewsOf = [&fields](const CsvRecord& r) {
       fields.assign(r.fields.begin(), r.fields.end());
       return std::span<const std::string_view>(fields);
     };
-    if (!reader.Next(record)) return;
+    if (!reader.Next(record)) {
+      PrepareRuns(Headerless());
+      return;
+    }
     if (!record.problem.empty()) Fail(record.problem);
-    std::string problem;
-    const bool header = record.fields.empty() || !ReadCurveNumber(record.fields[0], problem);
+    const bool header = record.fields.empty() || !IsNumber(record.fields[0]);
     const Layout layout = header ? Resolve(viewsOf(record), record.line) : Headerless();
     PrepareRuns(layout);
     if (!header && !Row(viewsOf(record), layout, record.line)) return;
@@ -392,8 +589,7 @@ class Reader {
       if (trimmed.empty() || trimmed.starts_with('#')) continue;
       SplitBlanks(line, fields);
       if (!layout) {
-        std::string problem;
-        if (!ReadCurveNumber(fields[0], problem)) {
+        if (!IsNumber(fields[0])) {
           layout = Resolve(HeaderNames(line), lines.Number());
           PrepareRuns(*layout);
           continue;
@@ -403,6 +599,7 @@ class Reader {
       }
       if (!Row(fields, *layout, lines.Number())) return;
     }
+    if (!layout) PrepareRuns(Headerless());
   }
 
   /// Puts the points in order, sorted by voltage with equal voltages in file order, without
@@ -424,37 +621,113 @@ class Reader {
     std::stable_sort(points.begin(), points.end(), byVoltage);
   }
 
+  /// Refuses points too few for a fit; `which` names the run or sweep where there are several.
+  void CheckCount(const std::vector<IvPoint>& points, const std::string& which) const {
+    if (points.size() < kFewestPoints) {
+      Fail(which + std::to_string(points.size()) + (points.size() == 1 ? " point" : " points") +
+           "; a fit needs at least " + std::to_string(kFewestPoints));
+    }
+  }
+
+  /// The points of the run or sweep asked for, sorted, and how many the file holds.
+  void TakeRunOrSweep(MeasuredCurve& curve) {
+    std::vector<IvPoint>& points = runs_.Points();
+    if (listing_ || layout_.run) {
+      const std::size_t count = runs_.Count();
+      if (options_.run && *options_.run > count) {
+        Fail("no run " + std::to_string(*options_.run) + "; the file holds " +
+             std::to_string(count) + (count == 1 ? " run" : " runs"));
+      }
+      curve.runCount = std::max<std::size_t>(count, 1);
+      curve.run = options_.run.value_or(curve.runCount);
+      CheckCount(points, count > 1 ? "run " + std::to_string(curve.run) + " holds " : "");
+      Order(points);
+      curve.points = std::move(points);
+      return;
+    }
+    const std::vector<SweepRange> sweeps = SplitSweeps(points);
+    const bool apart = sweeps.size() > 1 &&
+                       std::all_of(sweeps.begin(), sweeps.end(),
+                                   [](const SweepRange& s) { return s.count >= kFewestPoints; });
+    if (!apart) {
+      if (options_.run) {
+        Fail("the file holds one sweep, so there is no run " + std::to_string(*options_.run) +
+             " to pick");
+      }
+      if (sweeps.size() > 1) {
+        curve.warnings.push_back(
+            name_ + ": the voltage turns back " + std::to_string(sweeps.size() - 1) +
+            " times in file order, too often for sweeps of " + std::to_string(kFewestPoints) +
+            " points or more; every point is read as one curve");
+      }
+      CheckCount(points, "");
+      Order(points);
+      curve.points = std::move(points);
+      return;
+    }
+    const std::size_t count = sweeps.size();
+    if (options_.run && *options_.run > count) {
+      Fail("no sweep " + std::to_string(*options_.run) + "; the file holds " +
+           std::to_string(count) + " sweeps");
+    }
+    curve.runCount = count;
+    curve.run = options_.run.value_or(count);
+    curve.runsAreSweeps = true;
+    std::string described;
+    for (const SweepRange& s : sweeps) {
+      const auto first = points.begin() + static_cast<std::ptrdiff_t>(s.first);
+      std::vector<IvPoint> sweep(first, first + static_cast<std::ptrdiff_t>(s.count));
+      described += (described.empty() ? "" : ", ") + Short(sweep.front().V) + " V to " +
+                   Short(sweep.back().V) + " V";
+      Order(sweep);
+      curve.sweeps.push_back(std::move(sweep));
+    }
+    std::vector<IvPoint>().swap(points);
+    curve.points = curve.sweeps[curve.run - 1];
+    curve.warnings.push_back(name_ +
+                             ": the voltage turns back in file order: " + std::to_string(count) +
+                             " sweeps (" + described + "); sweep " + std::to_string(curve.run) +
+                             " is read" + (options_.run ? std::string() : ", the last"));
+  }
+
   MeasuredCurve Finish() {
     MeasuredCurve curve;
     curve.file = name_;
-    if (options_.run && *options_.run > runs_.Count()) {
-      Fail("no run " + std::to_string(*options_.run) + "; the file holds " +
-           std::to_string(runs_.Count()) + (runs_.Count() == 1 ? " run" : " runs"));
-    }
-    std::vector<IvPoint>& points = runs_.Points();
-    if (points.size() < kFewestPoints) {
-      Fail((runs_.Several()
-                ? "run " + std::to_string(options_.run.value_or(runs_.Count())) + " holds "
-                : std::string()) +
-           std::to_string(points.size()) + (points.size() == 1 ? " point" : " points") +
-           "; a fit needs at least " + std::to_string(kFewestPoints));
-    }
-    Order(points);
+    curve.listing = listing_;
+    curve.separator = form_.separator;
+    curve.decimalSeparator = form_.decimal == ',' ? ',' : '.';
+    curve.separatorDetected = !options_.separator.has_value();
+    curve.columns = std::move(columns_);
+    curve.voltageColumn = layout_.voltage;
+    curve.currentColumn = layout_.current;
+    curve.unit = layout_.unit;
+    curve.unitDetected = !options_.unit.has_value();
+    if (IsDensity(layout_.unit)) curve.area = options_.area;
+    TakeRunOrSweep(curve);
+    std::vector<IvPoint>& points = curve.points;
     if (points.front().V == points.back().V) {
       Fail("every point is at " + FormatRoundTrip(points.front().V) + " V");
     }
-    curve.sign = TakeSign(points, curve.signDetected);
+    curve.sign = TakeSign(points, curve.signDetected, curve.signSure);
     if (curve.sign == CurrentSign::Generator) {
       for (IvPoint& p : points) p.I = -p.I;
+      for (std::vector<IvPoint>& sweep : curve.sweeps) {
+        for (IvPoint& p : sweep) p.I = -p.I;
+      }
     }
-    Warn(points, curve.warnings);
-    curve.points = std::move(points);
+    const bool delivers = DeliversPower(points, CurrentNoise(points));
+    curve.dark = options_.dark.value_or(!delivers);
+    curve.darkDetected = !options_.dark.has_value();
+    JudgeUnit(curve);
+    Warn(curve);
     return curve;
   }
 
-  /// The file's sign convention: in the load's, the current near 0 V is negative (or 0) and
-  /// the current at the highest voltage positive; in the generator's the other way round.
-  CurrentSign TakeSign(const std::vector<IvPoint>& points, bool& detected) const {
+  /// The file's sign convention. In the load's the current rises with the voltage, in the
+  /// generator's it falls, lit or dark, whether or not it reaches 0 A. Where the current
+  /// also crosses 0 A the way the convention says (negative or 0 near 0 V, positive at the
+  /// highest voltage, or the other way round), the sign is sure.
+  CurrentSign TakeSign(const std::vector<IvPoint>& points, bool& detected, bool& sure) const {
     const auto nearest = std::min_element(
         points.begin(), points.end(),
         [](const IvPoint& a, const IvPoint& b) { return std::fabs(a.V) < std::fabs(b.V); });
@@ -462,34 +735,77 @@ class Reader {
     const double b = points.back().I;
     const bool load = a <= 0 && b > 0;
     const bool generator = a >= 0 && b < 0;
-    const std::string crossing = "the current never crosses 0 A between " + Short(nearest->V) +
-                                 " V and " + Short(points.back().V) +
-                                 " V, so the curve has no open-circuit region";
+    const int trend = CurrentTrend(points);
+    if (trend == 0) {
+      const bool same = std::all_of(points.begin(), points.end(),
+                                    [&](const IvPoint& p) { return p.I == points.front().I; });
+      Fail(same ? "the current is " + FormatRoundTrip(points.front().I) +
+                      " A at every point, so the curve shows no cell"
+                : std::string("the current neither rises nor falls with the voltage, so its sign "
+                              "cannot be told"));
+    }
+    const CurrentSign told = trend > 0 ? CurrentSign::Load : CurrentSign::Generator;
+    // A dark curve's forward current, or a lit one's, that far exceeds the noise tells the
+    // sign as surely as a crossing.
+    const double noise = CurrentNoise(points);
+    const double rise = points.back().I - points.front().I;
+    sure = (told == CurrentSign::Load ? load : generator) ||
+           (trend * rise > 20 * noise && trend * rise > 0);
     detected = !options_.sign.has_value();
-    if (!options_.sign) {
-      if (load) return CurrentSign::Load;
-      if (generator) return CurrentSign::Generator;
-      Fail(crossing);
+    if (!options_.sign) return told;
+    if (*options_.sign != told && sure) {
+      const char* asked = *options_.sign == CurrentSign::Load ? "load" : "generator";
+      const char* file = told == CurrentSign::Load ? "load" : "generator";
+      if (load || generator) {
+        Fail(std::string("the current crosses 0 A the wrong way for the ") + asked +
+             " sign: the file counts it the " + file + "'s way");
+      }
+      Fail(std::string("the current ") + (trend > 0 ? "rises" : "falls") +
+           " with the voltage, the wrong way for the " + asked + " sign: the file counts it the " +
+           file + "'s way");
     }
-    const bool asked = *options_.sign == CurrentSign::Load ? load : generator;
-    if (asked) return *options_.sign;
-    if (load || generator) {
-      Fail(std::string("the current crosses 0 A the wrong way for the ") +
-           (*options_.sign == CurrentSign::Load ? "load" : "generator") +
-           " sign: the file counts it the " + (load ? "load" : "generator") + "'s way");
-    }
-    Fail(crossing);
+    return *options_.sign;
   }
 
-  void Warn(const std::vector<IvPoint>& points, std::vector<std::string>& warnings) const {
+  /// A current in A that no header or option gave: doubtful where |Isc| / S is above
+  /// 1 A/cm², as a current in mA read as A would be.
+  void JudgeUnit(MeasuredCurve& curve) const {
+    if (curve.listing || layout_.unitGiven || curve.dark) return;
+    const auto nearest = std::min_element(
+        curve.points.begin(), curve.points.end(),
+        [](const IvPoint& a, const IvPoint& b) { return std::fabs(a.V) < std::fabs(b.V); });
+    const double S = options_.area.value_or(1);
+    const double perArea = std::fabs(nearest->I) / S;
+    if (!(perArea > 1)) return;
+    curve.unitSure = false;
+    curve.likelyUnit =
+        IsDensity(curve.unit) ? CurrentUnit::MilliamperePerCm2 : CurrentUnit::Milliampere;
+    curve.warnings.push_back(name_ + ": the current at " + Short(nearest->V) + " V is " +
+                             Short(perArea) + " A/cm\xC2\xB2 for S = " + Short(S) +
+                             " cm\xC2\xB2, beyond any cell's: the " +
+                             (IsDensity(curve.unit) ? "density" : "current") + " may be in " +
+                             UnitText(*curve.likelyUnit) + ", not " + UnitText(curve.unit));
+  }
+
+  void Warn(MeasuredCurve& curve) const {
     const std::string file = name_ + ": ";
+    const std::vector<IvPoint>& points = curve.points;
+    std::vector<std::string>& warnings = curve.warnings;
     if (skipped_ > 0) {
       warnings.push_back(file + "skipped " + std::to_string(skipped_) +
                          (skipped_ == 1 ? " line" : " lines") + " that " +
                          (skipped_ == 1 ? "is" : "are") + " not a point, from " +
                          AtLine(firstSkipped_));
     }
-    if (points.front().V > 0) {
+    if (!curve.signSure && curve.signDetected) {
+      warnings.push_back(file + "the current barely changes with the voltage: the " +
+                         (curve.sign == CurrentSign::Load ? "load" : "generator") +
+                         "'s sign is a guess");
+    }
+    if (curve.dark && curve.darkDetected) {
+      warnings.push_back(file + "no point delivers power: a dark curve");
+    }
+    if (!curve.dark && points.front().V > 0) {
       warnings.push_back(file + "no point at or below 0 V; the short-circuit current is " +
                          "extrapolated");
     }
@@ -500,6 +816,10 @@ class Reader {
   const CurveReadOptions& options_;
   Runs runs_;
   std::size_t sizeHint_;
+  bool listing_ = false;
+  TableForm form_;
+  Layout layout_;
+  std::vector<std::string> columns_;
   std::string runLabel_;
   std::size_t skipped_ = 0;
   std::size_t firstSkipped_ = 0;

@@ -55,7 +55,8 @@ void AppendCsvField(std::string& line, std::string_view field) {
   line += '"';
 }
 
-CsvReader::CsvReader(std::istream& in) : buffer_(in.rdbuf()) {}
+CsvReader::CsvReader(std::istream& in, char separator)
+    : buffer_(in.rdbuf()), separator_(separator) {}
 
 // Byte by byte from the buffer rather than std::getline, which would first take in a line
 // of any length whole.
@@ -215,7 +216,7 @@ bool CsvReader::Next(CsvRecord& record) {
       continue;
     }
     // Unquoted, or after a closing quote.
-    if (c == ',') {
+    if (c == separator_) {
       endField();
       continue;
     }

@@ -42,7 +42,9 @@ class CsvReader {
   /// problem, not a hang.
   static constexpr std::size_t kLongestRecord = 1 << 20;
 
-  explicit CsvReader(std::istream& in);
+  /// `separator` parts the fields: "," for this program's tables, ";" for the CSV that
+  /// spreadsheets write where "," is the decimal separator.
+  explicit CsvReader(std::istream& in, char separator = ',');
 
   /// The next record, false at the end of the text. A text in UTF-16 or UTF-32 (told by its
   /// byte order mark) is one record with that problem, and then the end.
@@ -60,6 +62,7 @@ class CsvReader {
   void Keep(std::string& field, char c);
 
   std::streambuf* buffer_;
+  char separator_;
   std::string pending_;  ///< bytes looked at before the buffer's, at the start of the text
   std::size_t pendingAt_ = 0;
   bool started_ = false;

@@ -250,7 +250,8 @@ TEST_F(FitCommandTest, ListingRunsOfEveryFittedCellOneAfterAnother) {
   const std::vector<Json> objects = Objects(r.out);
   ASSERT_EQ(objects.size(), 3u);
   // cell.csv has no Ewe/V column: with those options only rig.csv is fitted.
-  EXPECT_EQ(objects[0]["error"], "cell.csv: line 1: no column named 'Ewe/V'");
+  EXPECT_EQ(objects[0]["error"],
+            "cell.csv: line 1: no column named 'Ewe/V' among the columns 'V', 'I', 'P'");
   // The listing is the fitted cell's run as the printed command writes it.
   FiguresOfCommand(objects[2]["command"], "alone.txt");
   EXPECT_EQ(ReadBytes("fitted.txt"), ReadBytes("alone.txt"));

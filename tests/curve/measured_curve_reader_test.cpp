@@ -80,9 +80,9 @@ TEST(MeasuredCurveReader, Formats) {
   named.voltageColumn = "Ewe/V";
   named.currentColumn = "<I>/mA";
   CurveReadOptions forcedMilli;
-  forcedMilli.milliamperes = true;
+  forcedMilli.unit = CurrentUnit::Milliampere;
   CurveReadOptions forcedAmps;
-  forcedAmps.milliamperes = false;
+  forcedAmps.unit = CurrentUnit::Ampere;
   CurveReadOptions forcedGenerator;
   forcedGenerator.sign = CurrentSign::Generator;
   CurveReadOptions forcedLoad;
@@ -366,9 +366,11 @@ TEST(MeasuredCurveReader, Errors) {
       {"hexadecimal is no number here", "V I\n0 0x1p3\n",
        "cell.csv: line 2, column 2: '0x1p3' is not a number"},
       {"no current column", "V,T\n0,300\n",
-       "cell.csv: line 1: no current column (I, Current or Curr)"},
+       "cell.csv: line 1: no current column (I, Current or Curr, or the current density J) among "
+       "the columns 'V', 'T'"},
       {"no voltage column, a comment line first", "# bench 3\nI,T\n0,300\n",
-       "cell.csv: line 2: no voltage column (V, U, Voltage, Volt or Bias)"},
+       "cell.csv: line 2: no voltage column (V, U, Voltage, Volt or Bias) among the columns 'I', "
+       "'T'"},
       {"a voltage column twice", "V,I,U\n",
        "cell.csv: line 1, column 3: a second voltage column 'U' (the first is column 1)"},
       {"a current column twice", "Current (A)\tV\tI (mA)\n",
@@ -378,7 +380,7 @@ TEST(MeasuredCurveReader, Errors) {
       {"a current in µA", "V,I [µA]\n",
        "cell.csv: line 1, column 2: the current 'I [µA]' must be in A or mA"},
       {"a column named by option that is not there", "V,I\n" + good,
-       "cell.csv: line 1: no column named 'Ewe'", named},
+       "cell.csv: line 1: no column named 'Ewe' among the columns 'V', 'I'", named},
       {"a row short of the current", "T,V,I\n300,0,0.01\n300,0.1\n",
        "cell.csv: line 3: column 3 (the current) is missing"},
       {"a row of three numbers without a header", "0 0.01\n0.1 0.0099 7\n",
@@ -390,19 +392,14 @@ TEST(MeasuredCurveReader, Errors) {
        "cell.csv: 4 points; a fit needs at least 5"},
       {"every point at one voltage", "V,I\n0.5,1\n0.5,2\n0.5,3\n0.5,-1\n0.5,0\n",
        "cell.csv: every point is at 0.5 V"},
-      {"no crossing of 0 A: the reverse region only",
-       "V,I\n-1,-0.0102\n-0.8,-0.0101\n-0.6,-0.0101\n-0.4,-0.01\n-0.2,-0.01\n",
-       "cell.csv: the current never crosses 0 A between -0.2 V and -0.2 V, so the curve has no "
-       "open-circuit region"},
-      {"no crossing: a flat line", "V,I\n0,0.01\n0.1,0.01\n0.2,0.01\n0.3,0.01\n0.4,0.01\n",
-       "cell.csv: the current never crosses 0 A between 0 V and 0.4 V, so the curve has no "
-       "open-circuit region"},
+      {"a flat line: no cell's curve", "V,I\n0,0.01\n0.1,0.01\n0.2,0.01\n0.3,0.01\n0.4,0.01\n",
+       "cell.csv: the current is 0.01 A at every point, so the curve shows no cell"},
       {"the load sign forced on a generator's curve", "V,I\n" + good,
        "cell.csv: the current crosses 0 A the wrong way for the load sign: the file counts it "
        "the generator's way",
        forcedLoad},
-      {"a run that is not there", "V,I\n" + good, "cell.csv: no run 2; the file holds 1 run",
-       second},
+      {"a run of a table of one sweep", "V,I\n" + good,
+       "cell.csv: the file holds one sweep, so there is no run 2 to pick", second},
       {"run 0", "V,I\n" + good, "cell.csv: no run 0; runs count from 1", zeroth},
       {"a run of a runs CSV too short", "run,V,I\n1,0,-1\n1,0.5,1\n2,0,-1\n",
        "cell.csv: run 1 holds 2 points; a fit needs at least 5",
