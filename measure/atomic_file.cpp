@@ -71,6 +71,8 @@ class TemporaryFile {
         error_ = errno;
         registration_.reset();
         if (error_ != EEXIST) break;
+      } else {
+        registration_->Created();
       }
     }
     if (fd_ < 0) path_.clear();

@@ -3,6 +3,8 @@
 // and remove them: a fixed table of slots, filled before each file is created and walked
 // without locks or allocation.
 
+#include <signal.h>
+
 #include <string>
 
 namespace solar {
@@ -10,6 +12,11 @@ namespace solar {
 /// Holds one temporary file's name in the registry while it lives. Registered before the
 /// file is created and freed after it is renamed or removed, so that there is no moment
 /// when the file exists and no handler could find it.
+///
+/// From the registration until Created() (or the end of the registration), the file is
+/// being created: this thread takes no signal, and a handler on another thread waits until
+/// the create has either made the file, which it then removes, or failed. So no file can
+/// come into being behind a handler's walk.
 class RegisteredTemporaryName {
  public:
   /// `name` is relative to the directory descriptor `directory` (AT_FDCWD: the current
@@ -21,8 +28,16 @@ class RegisteredTemporaryName {
   RegisteredTemporaryName(const RegisteredTemporaryName&) = delete;
   RegisteredTemporaryName& operator=(const RegisteredTemporaryName&) = delete;
 
+  /// The file exists now: from here a handler removes it by its name, and this thread takes
+  /// signals again.
+  void Created();
+
  private:
+  void RestoreSignals();
+
   int slot_ = -1;
+  bool signalsHeld_ = false;
+  sigset_t previousMask_{};
 };
 
 /// Removes every registered file and keeps any further one from being created. For a
