@@ -19,7 +19,7 @@
 #include "batch/batch_options.h"
 #include "batch/checked_output.h"
 #include "batch/compare_command.h"
-#include "batch/descriptor_input.h"
+#include "batch/directory_lock.h"
 #include "batch/fit_command.h"
 #include "batch/interrupt_request.h"
 #include "batch/output_file.h"
@@ -30,6 +30,7 @@
 #include "batch/study_runner.h"
 #include "batch/usage_error.h"
 #include "core/setting_error.h"
+#include "curve/file_read_buffer.h"
 #include "measure/measure_errors.h"
 #include "measure/measurement_listing.h"
 #include "measure/number_text.h"
@@ -143,10 +144,10 @@ struct TableInput {
   /// Raises UsageError, with the system's reason, for a table that cannot be opened and for
   /// a directory.
   explicit TableInput(const std::string& name)
-      : fd(open(name.c_str(), O_RDONLY | O_CLOEXEC)), owned(true) {
+      : fd(open(name.c_str(), O_RDONLY | O_CLOEXEC)), owned(true), openError(errno) {
     if (fd < 0) {
       throw UsageError("--table: cannot read '" + name +
-                       "': " + std::generic_category().message(errno));
+                       "': " + std::generic_category().message(openError));
     }
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -164,8 +165,9 @@ struct TableInput {
 
   int fd;
   bool owned;
+  int openError = 0;                ///< errno of the open, taken before anything else can change it
   std::optional<std::size_t> size;  ///< of a plain file [bytes]
-  DescriptorInput buffer{fd};
+  FileReadBuffer buffer{fd};
   std::istream stream{&buffer};
 };
 
@@ -194,6 +196,7 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
     if (options.table) {
       std::istream* in = &s.in;
       std::optional<std::size_t> size;
+      const FileReadBuffer* source = nullptr;
       if (*options.table != "-") {
         tableInput.emplace(*options.table);
         in = &tableInput->stream;
@@ -205,7 +208,8 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
         in = &tableInput->stream;
       }
       try {
-        table.emplace(*in, size);
+        if (tableInput) source = &tableInput->buffer;
+        table.emplace(*in, size, source);
       } catch (const UsageError& e) {
         throw UsageError("--table " + *options.table + ": " + e.what());
       } catch (const std::system_error& e) {
@@ -242,15 +246,29 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
     for (const auto& [directory, option, extension] :
          {std::tuple{options.listingDir, "--listing-dir", ".txt"},
           std::tuple{options.pointsDir, "--points-dir", ".csv"}}) {
-      if (options.table && directory) {
-        CheckTableOutsideSetFiles(
-            *options.table, {std::string(option) + " '" + *directory + "'", *directory}, extension);
-      }
+      if (!directory) continue;
+      const NamedFile named{std::string(option) + " '" + *directory + "'", *directory};
+      if (options.table) CheckTableOutsideSetFiles(*options.table, named, extension);
+      CheckOutputOutsideSetFiles(named, extension);
     }
   } catch (const UsageError& e) {
     return ReportUsageError(s.err, e.what());
   }
   if (!PrepareDirectory(options.listingDir, s.err) || !PrepareDirectory(options.pointsDir, s.err)) {
+    return kBatchRunError;
+  }
+  std::optional<DirectoryLock> lock;
+  try {
+    std::vector<NamedFile> directories;
+    if (options.listingDir) {
+      directories.push_back({"--listing-dir '" + *options.listingDir + "'", *options.listingDir});
+    }
+    if (options.pointsDir) {
+      directories.push_back({"--points-dir '" + *options.pointsDir + "'", *options.pointsDir});
+    }
+    lock.emplace(directories, options.wait);
+  } catch (const DirectoryLockError& e) {
+    s.err << kCommandName << ": " << e.what() << '\n';
     return kBatchRunError;
   }
 
@@ -316,6 +334,11 @@ int RunCommandLine(int argc, const char* const* argv, const BatchStreams& stream
     }
   }
   if (options.fit) {
+    try {
+      CheckInputsReadOnce("--fit", options.texts);
+    } catch (const UsageError& e) {
+      return ReportUsageError(streams.err, e.what());
+    }
     // The curves are read before the listing is saved; saved over one, it would be lost.
     if (options.listing) {
       std::vector<NamedFile> curves;

@@ -272,6 +272,9 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   app.add_option("--points-dir", options.pointsDir, "one points file per set into DIR")
       ->type_name("DIR")
       ->group(studyGroup);
+  app.add_flag("--wait", options.wait,
+               "wait while another study holds DIR (locked); without it, refuse at once")
+      ->group(studyGroup);
   app.add_option("-j,--jobs", jobs, "sets or fits at a time (default: hardware threads)")
       ->type_name("N")
       ->group(studyGroup);
@@ -503,9 +506,10 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     if (options.listing) throw UsageError("--listing is for one run; a study takes --listing-dir");
     if (options.points) throw UsageError("--points is for one run; a study takes --points-dir");
   } else {
-    for (const auto& [present, name] : {std::pair{options.listingDir.has_value(), "--listing-dir"},
-                                        std::pair{options.pointsDir.has_value(), "--points-dir"},
-                                        std::pair{options.jobs.has_value(), "--jobs"}}) {
+    for (const auto& [present, name] :
+         {std::pair{options.listingDir.has_value(), "--listing-dir"},
+          std::pair{options.pointsDir.has_value(), "--points-dir"},
+          std::pair{options.jobs.has_value(), "--jobs"}, std::pair{options.wait, "--wait"}}) {
       if (present) throw UsageError(std::string(name) + " is for a study (--table or --vary)");
     }
   }

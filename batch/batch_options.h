@@ -26,6 +26,8 @@ struct BatchOptions {
   std::optional<std::string> listingDir;
   std::optional<std::string> pointsDir;
   std::optional<unsigned> jobs;
+  /// A study whose output directory another study holds waits for it, instead of refusing.
+  bool wait = false;
   bool quiet = false;
   /// --n, --T, --Pin, --sweep, --si-constants and --solver over the defaults; not yet checked
   /// against their rules (CheckRunSettings).

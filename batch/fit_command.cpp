@@ -1,10 +1,12 @@
 #include "batch/fit_command.h"
 
 #include <fpu_control.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -17,7 +19,9 @@
 #include "batch/fit_one_file.h"
 #include "batch/fit_record.h"
 #include "batch/output_file.h"
+#include "batch/set_measurement.h"
 #include "core/math_error_report.h"
+#include "curve/file_read_buffer.h"
 #include "curve/fitted_cell.h"
 #include "curve/measured_curve_reader.h"
 #include "fit/cell_fit.h"
@@ -54,6 +58,10 @@ int RunFitCommand(const BatchOptions& options, const BatchStreams& s) {
   job.base = options.settings;
   job.sweepGiven = options.settings.sweep != SweepRange{};
   job.in = &s.in;
+  // Through its descriptor, as --table - reads it, so that a read error is told with its
+  // reason: the library's standard input takes one for the end of the text.
+  std::optional<FileReadBuffer> standardInput;
+  if (&s.in == &std::cin) job.standardInput = &standardInput.emplace(STDIN_FILENO);
   job.keepListing = options.listing.has_value();
 
   const std::vector<std::string>& files = options.texts;
@@ -116,7 +124,7 @@ int RunFitCommand(const BatchOptions& options, const BatchStreams& s) {
     try {
       WriteOutputFile(*options.listing, listing, &s.out);
     } catch (const std::exception& e) {
-      s.err << e.what() << '\n';
+      s.err << MessageWithReason(e) << '\n';
       failed = true;
     }
   }

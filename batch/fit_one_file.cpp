@@ -1,13 +1,17 @@
 #include "batch/fit_one_file.h"
 
+#include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/math_error_report.h"
+#include "curve/file_read_buffer.h"
 #include "curve/fitted_cell.h"
 #include "curve/measured_curve_reader.h"
+#include "measure/round_trip_number.h"
 
 namespace solar {
 namespace {
@@ -25,8 +29,13 @@ class KeptReport final : public MathErrorReport {
 FileOutcome FitOneFile(const std::string& file, const FitJob& job) {
   MeasuredCurve curve;
   try {
-    curve = file == "-" && job.in != nullptr ? ReadMeasuredCurve(*job.in, file, job.read)
-                                             : ReadMeasuredCurve(file, job.read);
+    if (file == "-" && job.standardInput != nullptr) {
+      curve = ReadMeasuredCurve(*job.standardInput, file, job.read);
+    } else if (file == "-" && job.in != nullptr) {
+      curve = ReadMeasuredCurve(*job.in, file, job.read);
+    } else {
+      curve = ReadMeasuredCurve(file, job.read);
+    }
   } catch (const std::exception& e) {
     FileOutcome outcome;
     outcome.record.file = file;
@@ -48,6 +57,14 @@ FileOutcome FitCurve(MeasuredCurve curve, const FitJob& job) {
     r.signDetected = curve.signDetected;
     r.warnings = curve.warnings;
     CellFit fit = FitCell(curve.points, job.fit);
+    // A tiny area divides the fitted currents into densities beyond any double.
+    for (const auto& [density, division] :
+         {std::pair{fit.Jph.value, "Jph = Iph / S"}, std::pair{fit.Jo.value, "Jo = Io / S"}}) {
+      if (!std::isfinite(density)) {
+        throw std::runtime_error("the area S " + FormatRoundTrip(job.fit.S) +
+                                 " cm² is too small: " + division + " overflows");
+      }
+    }
     r.warnings.insert(r.warnings.end(), fit.warnings.begin(), fit.warnings.end());
     r.texts = TextsOfFit(fit, curve.points);
     r.settings = SettingsOfFit(fit, curve.points, job.base);

@@ -14,6 +14,8 @@
 
 namespace solar {
 
+class FileReadBuffer;
+
 /// What every curve's work shares.
 struct FitJob {
   CurveReadOptions read;
@@ -21,6 +23,9 @@ struct FitJob {
   RunSettings base;  ///< T, k, q, Pin and perhaps a sweep for every fitted cell
   bool sweepGiven = false;
   std::istream* in = nullptr;  ///< for a file named "-"
+  /// For "-" instead of `in` where that is the process's own standard input: read through
+  /// its descriptor, a failed read is the record's error with the system's reason.
+  FileReadBuffer* standardInput = nullptr;
   bool keepListing = false;
   /// Whether the record's fit keeps every point's residual; the command's records keep
   /// only their summary.
@@ -32,8 +37,8 @@ struct FileOutcome {
   std::optional<MeasurementListing> listing;  ///< the fitted cell's run, without the header
 };
 
-/// Reads the file (`job.in` for "-") and fits it as FitCurve does. Never throws: every
-/// error becomes the record's.
+/// Reads the file (`job.standardInput` or `job.in` for "-") and fits it as FitCurve does. Never
+/// throws: every error becomes the record's.
 FileOutcome FitOneFile(const std::string& file, const FitJob& job);
 
 /// Fits a curve already read and runs the fitted cell, its math-error report a warning of

@@ -1,5 +1,6 @@
 #include "batch/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,16 +28,35 @@ struct DeviceAndInode {
 /// place its name leads to.
 using FileKey = std::variant<DeviceAndInode, std::filesystem::path>;
 
+/// Where a name finally leads, as an absolute path: every link followed, in its directories
+/// and at its end, a dangling one too, since a save through it creates the file it names.
+/// Empty where the name cannot be followed (a loop, a name the system refuses).
+std::filesystem::path FinalPlace(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path place = fs::absolute(name, error);
+  // As the system itself, which gives up after 40 links (ELOOP).
+  for (int links = 0; !error && links <= 40; ++links) {
+    const fs::path parent = fs::weakly_canonical(place.parent_path(), error);
+    if (error) break;
+    place = parent / place.filename();
+    struct stat st {};
+    if (lstat(place.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      return fs::weakly_canonical(place, error);
+    }
+    const fs::path target = fs::read_symlink(place, error);
+    place = target.is_absolute() ? target : parent / target;
+  }
+  return {};
+}
+
 FileKey KeyOf(const std::string& name) {
   struct stat st {};
   if (stat(name.c_str(), &st) == 0) return DeviceAndInode{st.st_dev, st.st_ino};
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(name, error);
-  std::filesystem::path place;
-  if (!error) place = std::filesystem::weakly_canonical(absolute, error);
+  std::filesystem::path place = FinalPlace(name);
   // Where even that fails, the name itself, tidied: two such names that differ are taken as
   // different files, which the save then finds out about.
-  if (error || place.empty()) place = std::filesystem::path(name).lexically_normal();
+  if (place.empty()) place = std::filesystem::path(name).lexically_normal();
   return place;
 }
 
@@ -117,6 +137,67 @@ void CheckTableOutsideSetFiles(const std::string& name, const NamedFile& directo
   if (!CouldBeSetFile(real.filename().string(), extension)) return;
   throw UsageError("--table " + name + ": the table has the name of a set's file in " +
                    directory.what + ", which would replace it");
+}
+
+void CheckOutputOutsideSetFiles(const NamedFile& directory, std::string_view extension) {
+  const std::optional<DeviceAndInode> out = StandardOutputFile();
+  struct stat st {};
+  if (!out || fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const int fd = open(directory.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // not made yet: none of its entries can be standard output
+  DIR* entries = fdopendir(fd);
+  if (entries == nullptr) {
+    close(fd);
+    return;
+  }
+  std::string found;
+  while (const dirent* e = readdir(entries)) {
+    // The entry itself, as a set's save replaces it, never what a link there leads to.
+    struct stat entry {};
+    if (!CouldBeSetFile(e->d_name, extension) ||
+        fstatat(fd, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;
+    }
+    if (DeviceAndInode{entry.st_dev, entry.st_ino} == *out) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(entries);
+  if (found.empty()) return;
+  throw UsageError("standard output is '" + found + "' in " + directory.what +
+                   ", which a set's file would replace, and the rows would be lost");
+}
+
+void CheckInputsReadOnce(const std::string& option, const std::vector<std::string>& names) {
+  struct stat in {};
+  const bool hasIn = fstat(STDIN_FILENO, &in) == 0;
+  std::vector<std::optional<struct stat>> seen;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (name == "-") {
+      seen.push_back(hasIn ? std::optional(in) : std::nullopt);
+    } else {
+      seen.push_back(stat(name.c_str(), &st) == 0 ? std::optional(st) : std::nullopt);
+    }
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t j = i + 1; j < names.size(); ++j) {
+      const bool bothIn = names[i] == "-" && names[j] == "-";
+      const bool same = seen[i] && seen[j] && seen[i]->st_dev == seen[j]->st_dev &&
+                        seen[i]->st_ino == seen[j]->st_ino;
+      // A plain file is read from its start by each name that leads to it, but standard
+      // input, a pipe or a device hands each reader a part of one stream.
+      const bool once = names[i] == "-" || names[j] == "-" ||
+                        (same && !S_ISREG(seen[i]->st_mode) && !S_ISDIR(seen[i]->st_mode));
+      if (bothIn || (same && once)) {
+        throw UsageError(
+            option + ": '" + names[i] + "' and '" + names[j] + "' are the same " +
+            (names[i] == "-" || names[j] == "-" ? "standard input" : "pipe or device") +
+            ", which can be read only once");
+      }
+    }
+  }
 }
 
 void CheckSeparateFiles(const std::vector<NamedFile>& outputs,

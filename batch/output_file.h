@@ -18,10 +18,16 @@ struct NamedFile {
 /// Raises UsageError when two of `outputs`, or an output and one of `inputs`, are the same
 /// file, before anything is written: "--listing 'x' and --points 'x' are the same file".
 /// Files that exist are compared by device and inode, whatever names and links lead to
-/// them; a name that does not exist yet by its absolute path with ".", ".." and the links
-/// of its existing part resolved.
+/// them; a name that does not exist yet by the absolute path the save will write, with
+/// ".", ".." and every link resolved, a dangling one too.
 void CheckSeparateFiles(const std::vector<NamedFile>& outputs,
                         const std::vector<NamedFile>& inputs = {});
+
+/// Raises UsageError when two of the inputs `names` ("-" for standard input) would split
+/// one stream between them: "-" twice, "-" and a name of standard input's own file
+/// (/dev/stdin, /proc/self/fd/0, the FIFO it reads), or two names of one pipe or device.
+/// Two names of one plain file pass: each reads it whole. `option` begins the message.
+void CheckInputsReadOnce(const std::string& option, const std::vector<std::string>& names);
 
 /// Raises UsageError when a study's set files could replace its table: when the table
 /// (`name`, or "-" for the file on standard input), followed through its links, is an entry
@@ -29,6 +35,12 @@ void CheckSeparateFiles(const std::vector<NamedFile>& outputs,
 /// "000042-cell_7.csv", as SetFileEntry makes them). A table in a pipe, or elsewhere, passes.
 void CheckTableOutsideSetFiles(const std::string& name, const NamedFile& directory,
                                std::string_view extension);
+
+/// Raises UsageError when the command's standard output is a plain file that a set's file
+/// in `directory` would replace: an entry (by device and inode, not following a link) under
+/// a name SetFileEntry could make with `extension`. The rows written there would go into a
+/// file that the set's save takes away.
+void CheckOutputOutsideSetFiles(const NamedFile& directory, std::string_view extension);
 
 /// Writes one run's named output file whole:
 /// - the very file of the command's standard output (--points /dev/stdout > f): to

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <system_error>
 
 #include "batch/study_parameter.h"
 #include "batch/usage_error.h"
+#include "curve/file_read_buffer.h"
 #include "measure/measure_errors.h"
 
 namespace solar {
@@ -33,10 +35,21 @@ std::string Where(std::size_t line, std::size_t column) {
 
 }  // namespace
 
-ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size)
-    : reader_(in), size_(size) {
+void ParameterTable::CheckSource() const {
+  if (source_ != nullptr && source_->Failed()) {
+    throw std::system_error(source_->ErrorCode(), std::generic_category());
+  }
+}
+
+ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size,
+                               const FileReadBuffer* source)
+    : reader_(in), source_(source), size_(size) {
   CsvRecord header;
-  if (!reader_.Next(header)) throw UsageError("the table has no header line");
+  reader_.EndAtLongRecord(true);
+  const bool any = reader_.Next(header);
+  reader_.EndAtLongRecord(false);
+  CheckSource();
+  if (!any) throw UsageError("the table has no header line");
   if (!header.problem.empty()) throw UsageError(header.problem);
 
   const auto parameters = StudyParameters();
@@ -48,6 +61,10 @@ ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size
     const std::string shown = WithNulShown(name);
     const std::string where = Where(header.line, c + 1);
     if (name.empty()) throw UsageError(where + "a column without a name");
+    // A binary file, or text in an encoding with zero bytes: no column could be found.
+    if (header.fields[c].find('\0') != std::string::npos) {
+      throw UsageError(where + "a NUL byte in the column's name '" + shown + "'");
+    }
     const auto earlier = std::find(names.begin(), names.end(), name);
     if (earlier != names.end()) {
       throw UsageError(where + "the column '" + shown + "' is named twice (also column " +
@@ -94,7 +111,9 @@ ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size
 }
 
 bool ParameterTable::Next(StudySet& set) {
-  if (!reader_.Next(record_)) return false;
+  const bool any = reader_.Next(record_);
+  CheckSource();
+  if (!any) return false;
   set = StudySet{};
   set.index = index_++;
   set.line = record_.line;

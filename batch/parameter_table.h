@@ -11,6 +11,8 @@
 
 namespace solar {
 
+class FileReadBuffer;
+
 /// The sets of a `--table`: a CSV header naming the parameters in any order, an optional
 /// `name` column and other columns that are carried through unchanged, then one set per
 /// record. Numbers are read with "." whatever the locale, as CSV has them.
@@ -19,8 +21,11 @@ class ParameterTable final : public StudySource {
   /// Reads the header. Raises UsageError, naming the line and column, for a table without
   /// a header, a malformed header, a column without a name, a name given twice, a name
   /// that differs from a parameter's only in case, or a missing parameter.
-  /// `size` [bytes], where known, lets Fraction() tell how far the table is read.
-  explicit ParameterTable(std::istream& in, std::optional<std::size_t> size = std::nullopt);
+  /// `size` [bytes], where known, lets Fraction() tell how far the table is read. Where `in`
+  /// reads through `source`, a failed read of it raises std::system_error with the system's
+  /// code, here or from Next, before any record that it cut short is used.
+  explicit ParameterTable(std::istream& in, std::optional<std::size_t> size = std::nullopt,
+                          const FileReadBuffer* source = nullptr);
 
   /// The other columns' names, in table order.
   const std::vector<std::string>& CarriedNames() const { return carriedNames_; }
@@ -33,7 +38,10 @@ class ParameterTable final : public StudySource {
   std::optional<double> Fraction() const override;
 
  private:
+  void CheckSource() const;
+
   CsvReader reader_;
+  const FileReadBuffer* source_;
   std::optional<std::size_t> size_;
   std::size_t columns_ = 0;
   std::vector<std::optional<std::size_t>> parameterColumns_;  ///< per StudyParameters()

@@ -18,7 +18,7 @@ constexpr std::size_t kChunkBytes = 1 << 16;
 FileReadBuffer::FileReadBuffer(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd_ < 0) {
-    error_ = std::strerror(errno);
+    Record(errno);
     return;
   }
   struct stat st {};
@@ -26,18 +26,31 @@ FileReadBuffer::FileReadBuffer(const std::string& path) {
   chunk_.resize(kChunkBytes);
 }
 
+FileReadBuffer::FileReadBuffer(int fd) : fd_(fd), owned_(false) {
+  // A closed descriptor is found by its first read, which tells EBADF as any other failure.
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<std::size_t>(st.st_size);
+  chunk_.resize(kChunkBytes);
+}
+
 FileReadBuffer::~FileReadBuffer() {
-  if (fd_ >= 0) ::close(fd_);
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+void FileReadBuffer::Record(int error) {
+  if (errorCode_ != 0) return;
+  errorCode_ = error;
+  error_ = std::strerror(error);
 }
 
 FileReadBuffer::int_type FileReadBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  if (fd_ < 0 || !error_.empty()) return traits_type::eof();
+  if (chunk_.empty() || Failed()) return traits_type::eof();
   for (;;) {
     const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      error_ = std::strerror(errno);
+      Record(errno);
       return traits_type::eof();
     }
     if (got == 0) return traits_type::eof();

@@ -229,6 +229,7 @@ class Reader {
       : name_(name), options_(options), runs_(options.run), sizeHint_(sizeHint) {}
 
   MeasuredCurve Read(std::streambuf& source, const FileReadBuffer* file) {
+    file_ = file;
     if (options_.run == 0u) Fail("no run 0; runs count from 1");
     if (options_.decimalSeparator && *options_.decimalSeparator != '.' &&
         *options_.decimalSeparator != ',') {
@@ -242,6 +243,9 @@ class Reader {
     }
     std::string taken;
     const Sniffed sniffed = Sniff(source, taken);
+    if (const std::string encoding = UnsupportedEncoding(taken); !encoding.empty()) {
+      Fail(AtLine(1) + ": " + encoding + "; a curve must be UTF-8");
+    }
     ReplayBuffer replay(std::move(taken), source);
     if (sniffed.format == Format::Listing) {
       listing_ = true;
@@ -258,13 +262,29 @@ class Reader {
         ReadText(replay);
       }
     }
-    if (file != nullptr && !file->Error().empty()) Fail("cannot read: " + file->Error());
+    if (file != nullptr && file->Failed()) Fail("cannot read: " + file->Error());
     return Finish();
   }
 
  private:
   [[noreturn]] void Fail(const std::string& problem) const {
+    // A read that failed cut the text short: what looks wrong in it is the failure's doing.
+    if (file_ != nullptr && file_->Failed()) {
+      throw CurveReadError(name_ + ": cannot read: " + file_->Error());
+    }
     throw CurveReadError(name_ + ": " + problem);
+  }
+
+  /// Ends the read at a line that no curve holds: one with a NUL byte (a binary file), or
+  /// one beyond the limit, whose rest is not read.
+  void CheckLine(const std::string& line, const TextLines& lines) const {
+    if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
+      Fail(AtCell(lines.Number(), nul + 1) + ": a NUL byte; a curve is text");
+    }
+    if (lines.TooLong()) {
+      Fail(AtLine(lines.Number()) + ": a line longer than " +
+           std::to_string(TextLines::kLongestLine) + " bytes");
+    }
   }
 
   /// Whether a field is a number in any form the table's numbers may take: the first
@@ -300,9 +320,10 @@ class Reader {
     double previous = 0;
     char separator = options_.listingSeparator;
     while (lines.Next(line)) {
+      CheckLine(line, lines);
       SplitBlanks(line, fields);
       std::string problem;
-      const bool pointShape = fields.size() == 2 && !lines.TooLong();
+      const bool pointShape = fields.size() == 2;
       std::optional<double> V =
           pointShape ? ReadListingNumber(fields[0], separator, problem) : std::nullopt;
       // A listing written under another locale (a window in German, read by a command in
@@ -529,17 +550,25 @@ class Reader {
       fields.assign(r.fields.begin(), r.fields.end());
       return std::span<const std::string_view>(fields);
     };
+    const auto checked = [this](const CsvRecord& r) {
+      if (!r.problem.empty()) Fail(r.problem);
+      for (std::size_t i = 0; i < r.fields.size(); ++i) {
+        if (r.fields[i].find('\0') != std::string::npos) {
+          Fail(AtCell(r.line, i + 1) + ": a NUL byte; a curve is text");
+        }
+      }
+    };
     if (!reader.Next(record)) {
       PrepareRuns(Headerless());
       return;
     }
-    if (!record.problem.empty()) Fail(record.problem);
+    checked(record);
     const bool header = record.fields.empty() || !IsNumber(record.fields[0]);
     const Layout layout = header ? Resolve(viewsOf(record), record.line) : Headerless();
     PrepareRuns(layout);
     if (!header && !Row(viewsOf(record), layout, record.line)) return;
     while (reader.Next(record)) {
-      if (!record.problem.empty()) Fail(record.problem);
+      checked(record);
       if (!Row(viewsOf(record), layout, record.line)) return;
     }
   }
@@ -581,10 +610,7 @@ class Reader {
     std::vector<std::string_view> fields;
     std::optional<Layout> layout;
     while (lines.Next(line)) {
-      if (lines.TooLong()) {
-        Fail(AtLine(lines.Number()) + ": a line longer than " +
-             std::to_string(TextLines::kLongestLine) + " bytes");
-      }
+      CheckLine(line, lines);
       const std::string_view trimmed = Trim(line);
       if (trimmed.empty() || trimmed.starts_with('#')) continue;
       SplitBlanks(line, fields);
@@ -814,6 +840,7 @@ class Reader {
 
   const std::string& name_;
   const CurveReadOptions& options_;
+  const FileReadBuffer* file_ = nullptr;
   Runs runs_;
   std::size_t sizeHint_;
   bool listing_ = false;
@@ -838,6 +865,11 @@ MeasuredCurve ReadMeasuredCurve(std::istream& in, const std::string& name,
   std::streambuf* buffer = in.rdbuf();
   if (buffer == nullptr) throw CurveReadError(name + ": cannot read");
   return Reader(name, options, 0).Read(*buffer, nullptr);
+}
+
+MeasuredCurve ReadMeasuredCurve(FileReadBuffer& source, const std::string& name,
+                                const CurveReadOptions& options) {
+  return Reader(name, options, source.SizeHint()).Read(source, &source);
 }
 
 }  // namespace solar

@@ -22,6 +22,14 @@ class CurveReadError : public Error {
 /// points. Raises CurveReadError.
 MeasuredCurve ReadMeasuredCurve(const std::string& path, const CurveReadOptions& options = {});
 
+class FileReadBuffer;
+
+/// The same from an open buffer (standard input's descriptor): a failed read of it is a
+/// CurveReadError with the system's reason, never the end of the curve. `name` is what
+/// messages call it.
+MeasuredCurve ReadMeasuredCurve(FileReadBuffer& source, const std::string& name,
+                                const CurveReadOptions& options = {});
+
 /// The same from a stream; `name` is what messages call it.
 MeasuredCurve ReadMeasuredCurve(std::istream& in, const std::string& name,
                                 const CurveReadOptions& options = {});

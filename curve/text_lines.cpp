@@ -9,11 +9,13 @@ bool TextLines::Next(std::string& line) {
   int c = in_.sbumpc();
   if (c == Traits::eof()) return false;
   for (; c != Traits::eof() && c != '\n' && c != '\r'; c = in_.sbumpc()) {
-    if (line.size() < kLongestLine) {
-      line += static_cast<char>(c);
-    } else {
+    if (line.size() == kLongestLine) {
+      // Not read on: an endless line (/dev/zero) would never end.
       tooLong_ = true;
+      ++number_;
+      return true;
     }
+    line += static_cast<char>(c);
   }
   // CR LF is one line break.
   if (c == '\r' && in_.sgetc() == '\n') in_.sbumpc();

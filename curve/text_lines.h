@@ -9,8 +9,9 @@ namespace solar {
 
 /// The lines of a text one by one, ended by LF, CR LF or a lone CR (as old Mac programs and
 /// some instruments write them), without their line break. A line may be at most
-/// kLongestLine bytes; the rest of a longer one is dropped and the line marked, so that a
-/// file without line breaks costs no more memory than that.
+/// kLongestLine bytes; a longer one is returned cut at the limit and marked, and nothing
+/// after it is read, so that a file without line breaks costs no more memory or time than
+/// that. A reader stops at such a line.
 class TextLines {
  public:
   static constexpr std::size_t kLongestLine = 1 << 20;  ///< [bytes]

@@ -32,7 +32,7 @@ std::string Where(std::size_t line, std::size_t column) {
 
 /// The encoding a byte order mark in front names, where it is one this reader does not
 /// take; empty otherwise. UTF-32 LE begins like UTF-16 LE, so it is tried first.
-std::string_view UnsupportedEncoding(std::string_view front) {
+std::string_view EncodingByMark(std::string_view front) {
   if (front.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return "UTF-32 (little-endian)";
   if (front.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return "UTF-32 (big-endian)";
   if (front.starts_with("\xFF\xFE")) return "UTF-16 (little-endian)";
@@ -40,7 +40,30 @@ std::string_view UnsupportedEncoding(std::string_view front) {
   return {};
 }
 
+/// The encoding that the zero bytes of a text without a mark show: ASCII characters in
+/// UTF-16 have one zero byte beside each, in UTF-32 three; two characters tell, so that a
+/// NUL in a text's second byte alone is data. Empty otherwise.
+std::string_view EncodingByZeroBytes(std::string_view front) {
+  const auto zero = [&front](std::size_t i) { return i < front.size() && front[i] == '\0'; };
+  const auto other = [&front](std::size_t i) { return i < front.size() && front[i] != '\0'; };
+  if (other(0) && zero(1) && zero(2) && zero(3)) return "UTF-32 (little-endian)";
+  if (zero(0) && zero(1) && zero(2) && other(3)) return "UTF-32 (big-endian)";
+  if (other(0) && zero(1) && other(2) && zero(3)) return "UTF-16 (little-endian)";
+  if (zero(0) && other(1) && zero(2) && other(3)) return "UTF-16 (big-endian)";
+  return {};
+}
+
 }  // namespace
+
+std::string UnsupportedEncoding(std::string_view front) {
+  if (const std::string_view mark = EncodingByMark(front); !mark.empty()) {
+    return "the text is " + std::string(mark) + ", by its byte order mark";
+  }
+  if (const std::string_view zeros = EncodingByZeroBytes(front); !zeros.empty()) {
+    return "the text is " + std::string(zeros) + ", by its zero bytes";
+  }
+  return {};
+}
 
 void AppendCsvField(std::string& line, std::string_view field) {
   if (!NeedsQuotes(field)) {
@@ -103,12 +126,11 @@ bool CsvReader::StartOfText(CsvRecord& record) {
     pendingAt_ = 3;
     consumed_ = 3;
   }
-  const std::string_view encoding = UnsupportedEncoding(pending_);
+  const std::string encoding = UnsupportedEncoding(pending_);
   if (encoding.empty()) return false;
   ended_ = true;
   record.line = 1;
-  record.problem = "line 1: the text is " + std::string(encoding) +
-                   ", by its byte order mark; a table must be UTF-8";
+  record.problem = "line 1: " + encoding + "; a table must be UTF-8";
   return true;
 }
 
@@ -171,6 +193,13 @@ bool CsvReader::Next(CsvRecord& record) {
   int c = kEnd;
   for (;;) {
     c = Take();
+    if (endAtLongRecord_ && recordSize_ > kLongestRecord) {
+      ended_ = true;
+      record.fields.clear();
+      record.problem = "line " + std::to_string(record.line) + ": a record longer than " +
+                       std::to_string(kLongestRecord) + " bytes";
+      return true;
+    }
     const char byte = static_cast<char>(c);
     if (state == State::FieldStart) {
       if (IsBlank(c)) {

@@ -15,6 +15,11 @@ namespace solar {
 /// (which would start a comment line).
 void AppendCsvField(std::string& line, std::string_view field);
 
+/// What keeps a text from being read as UTF-8 or ASCII, told by its first bytes (four are
+/// enough): "the text is UTF-16 (little-endian), by its byte order mark", or "..., by its
+/// zero bytes" for UTF-16 or UTF-32 without a mark. Empty for a text that may be read.
+std::string UnsupportedEncoding(std::string_view front);
+
 /// One record of a table: its fields and where it starts.
 struct CsvRecord {
   std::vector<std::string> fields;
@@ -47,8 +52,13 @@ class CsvReader {
   explicit CsvReader(std::istream& in, char separator = ',');
 
   /// The next record, false at the end of the text. A text in UTF-16 or UTF-32 (told by its
-  /// byte order mark) is one record with that problem, and then the end.
+  /// byte order mark or its zero bytes) is one record with that problem, and then the end.
   bool Next(CsvRecord& record);
+
+  /// While set, a record beyond kLongestRecord is that problem and the end of the text, and
+  /// nothing beyond the limit is read: for a header, since nothing after it could be read
+  /// by its columns, and an endless one (/dev/zero) would never end.
+  void EndAtLongRecord(bool end) { endAtLongRecord_ = end; }
 
   /// Bytes read so far, for a progress estimate.
   std::size_t Consumed() const { return consumed_; }
@@ -67,6 +77,7 @@ class CsvReader {
   std::size_t pendingAt_ = 0;
   bool started_ = false;
   bool ended_ = false;  ///< nothing more is to be read (an unsupported encoding)
+  bool endAtLongRecord_ = false;
   std::size_t lineNumber_ = 1;
   std::size_t consumed_ = 0;
   std::size_t recordSize_ = 0;

@@ -107,6 +107,13 @@ const std::string& JsonRun() {
   return line;
 }
 
+/// A study's rows of two nameless sets of the initial texts.
+const std::string& TwoRows() {
+  static const std::string rows = "name,S,Jo,Jph,Rs,Rsh,Isc,Voc,Pmax,FF,Eta,Roc,Rsc,error\n," +
+                                  CsvRow() + "\n," + CsvRow() + "\n";
+  return rows;
+}
+
 struct FaultCase {
   const char* why;
   std::vector<std::string> args;
@@ -448,6 +455,8 @@ class FifoReader {
 TEST(BatchFaults, OneOutputOnePlace) {
   static FifoReader fifo;
   const std::string table = "name,S,Jo,Jph,Rs,Rsh\na,0.5,1E-12,0.01,10,50000\n";
+  static const std::string kTwoSets =
+      "S,Jo,Jph,Rs,Rsh\n0.5,1E-12,0.01,10,50000\n0.5,1E-12,0.01,10,50000\n";
   const FaultCase cases[] = {
       {"--listing and --points naming one file: nothing is written",
        With({"--listing", "x", "--points", "x"}),
@@ -478,6 +487,29 @@ TEST(BatchFaults, OneOutputOnePlace) {
        [] {
          WriteBytes("x.txt", "old");
          fs::create_symlink("x.txt", "link");
+       }},
+      {"a link to a file not made yet: the listing's save would make it, the points' follow "
+       "it and replace the listing",
+       With({"--listing", "a.txt", "--points", "la.txt"}),
+       2,
+       "",
+       "solar-iv-measure: --listing 'a.txt' and --points 'la.txt' are the same file",
+       {{"la.txt", "<link to a.txt>"}},
+       [] { fs::create_symlink("a.txt", "la.txt"); }},
+      {"the same through a chain of links, one of them a directory's",
+       With({"--listing", "d/a.txt", "--points", "l2"}),
+       2,
+       "",
+       "solar-iv-measure: --listing 'd/a.txt' and --points 'l2' are the same file",
+       {{"d", "<directory>"},
+        {"ld", "<link to d>"},
+        {"l1", "<link to ld/a.txt>"},
+        {"l2", "<link to l1>"}},
+       [] {
+         fs::create_directory("d");
+         fs::create_directory_symlink("d", "ld");
+         fs::create_symlink("ld/a.txt", "l1");
+         fs::create_symlink("l1", "l2");
        }},
       {"two hard links of one file: by device and inode, not by their names",
        With({"--listing", "one.txt", "--points", "two.txt"}),
@@ -557,6 +589,73 @@ TEST(BatchFaults, OneOutputOnePlace) {
          WriteBytes("000007.txt", table);
          fs::create_symlink("000007.txt", "cells.csv");
        }},
+      {"standard output redirected into a set's file (> 000002.txt): the rows would go "
+       "into the file the set replaces; refused before any set runs",
+       {"--table", "t.csv", "--listing-dir", "."},
+       2,
+       "",
+       "solar-iv-measure: standard output is '000002.txt' in --listing-dir '.', which a set's "
+       "file would replace, and the rows would be lost",
+       {{"000002.txt", ""}, {"t.csv", kTwoSets}},
+       [] { WriteBytes("t.csv", kTwoSets); },
+       {.outFile = "000002.txt"}},
+      {"the same for --points-dir, by its own extension",
+       {"--table", "t.csv", "--points-dir", "."},
+       2,
+       "",
+       "solar-iv-measure: standard output is '000001.csv' in --points-dir '.', which a set's "
+       "file would replace, and the rows would be lost",
+       {{"000001.csv", ""}, {"t.csv", kTwoSets}},
+       [] { WriteBytes("t.csv", kTwoSets); },
+       {.outFile = "000001.csv"}},
+      {"standard output in a file of the set directory that no set writes: the study runs",
+       {"--table", "t.csv", "--points-dir", "."},
+       0,
+       TwoRows(),
+       "",
+       {{"rows.csv", TwoRows()},
+        {"000001.csv", Points()},
+        {"000002.csv", Points()},
+        {"t.csv", kTwoSets}},
+       [] { WriteBytes("t.csv", kTwoSets); },
+       {.outFile = "rows.csv"}},
+      {"--fit - with /dev/stdin: one stream split between two readers",
+       {"--fit", "-", "/dev/stdin"},
+       2,
+       "",
+       "solar-iv-measure: --fit: '-' and '/dev/stdin' are the same standard input, which can be "
+       "read only once",
+       {}},
+      {"--fit with /proc/self/fd/0 and - likewise, in either order",
+       {"--fit", "/proc/self/fd/0", "-"},
+       2,
+       "",
+       "solar-iv-measure: --fit: '/proc/self/fd/0' and '-' are the same standard input, which "
+       "can be read only once",
+       {}},
+      {"--fit - twice",
+       {"--fit", "-", "c.csv", "-"},
+       2,
+       "",
+       "solar-iv-measure: --fit reads standard input ('-') once",
+       {{"c.csv", "V,I\n0,-1\n"}},
+       [] { WriteBytes("c.csv", "V,I\n0,-1\n"); }},
+      {"--fit naming one FIFO twice",
+       {"--fit", "fifo", "./fifo"},
+       2,
+       "",
+       "solar-iv-measure: --fit: 'fifo' and './fifo' are the same pipe or device, which can be "
+       "read only once",
+       {{"fifo", "<special file>"}},
+       [] { mkfifo("fifo", 0600); }},
+      {"--fit naming one plain file twice reads it twice: no usage error",
+       {"--fit", "--format", "csv", "c.csv", "./c.csv", "--listing", "/dev/null"},
+       1,
+       "",
+       "",
+       {{"c.csv", "V,I\n0,-1\n"}},
+       [] { WriteBytes("c.csv", "V,I\n0,-1\n"); },
+       {.outFile = "/dev/null"}},
       {"a table of another name beside the set's files",
        {"--table", "cells.csv", "--points-dir", "."},
        0,

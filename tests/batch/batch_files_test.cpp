@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/command_process.h"
+#include "support/golden_sets.h"
 #include "support/scratch_directory.h"
 #include "support/signalled_command.h"
 
@@ -74,6 +75,7 @@ struct FileCase {
   /// Paths and what they must be afterwards: "none", "file", "directory", "link to X", or
   /// "= BYTES" for a file with exactly these bytes, or "~ TEXT" for a file that holds TEXT.
   std::map<std::string, std::string> files;
+  std::string outHolds = {};  ///< a text that standard output must hold, where given
 };
 
 void CheckFiles(const std::map<std::string, std::string>& files) {
@@ -201,6 +203,121 @@ TEST(BatchFiles, BadInputAndFileFaults) {
        "order mark; a table must be UTF-8",
        {},
        {}},
+      {"a UTF-16 table without a byte order mark, by its zero bytes",
+       [] { WriteBytes("t.csv", std::string("S\0,\0J\0o\0", 8)); },
+       {"--table", "t.csv"},
+       "",
+       2,
+       "solar-iv-measure: --table t.csv: line 1: the text is UTF-16 (little-endian), by its zero "
+       "bytes; a table must be UTF-8",
+       {},
+       {}},
+      {"big-endian UTF-16 likewise",
+       [] { WriteBytes("t.csv", std::string("\0S\0,\0J\0o", 8)); },
+       {"--table", "t.csv"},
+       "",
+       2,
+       "solar-iv-measure: --table t.csv: line 1: the text is UTF-16 (big-endian), by its zero "
+       "bytes; a table must be UTF-8",
+       {},
+       {}},
+      {"UTF-32 without a byte order mark likewise",
+       [] { WriteBytes("t.csv", std::string("\0\0\0S\0\0\0,", 8)); },
+       {"--table", "t.csv"},
+       "",
+       2,
+       "solar-iv-measure: --table t.csv: line 1: the text is UTF-32 (big-endian), by its zero "
+       "bytes; a table must be UTF-8",
+       {},
+       {}},
+      {"a NUL in the header is named with its line and column, not taken for a missing column",
+       [] { WriteBytes("t.csv", std::string("S,J\0o,Jph,Rs,Rsh\n0.5,1E-12,0.01,10,50000\n", 40)); },
+       {"--table", "t.csv"},
+       "",
+       2,
+       "solar-iv-measure: --table t.csv: line 1, column 2: a NUL byte in the column's name "
+       "'J\\0o'",
+       {},
+       {}},
+      {"--table /dev/zero ends: its endless header is refused at the limit",
+       [] {},
+       {"--table", "/dev/zero"},
+       "",
+       2,
+       "solar-iv-measure: --table /dev/zero: line 1: a record longer than 1048576 bytes",
+       {},
+       {}},
+      {"a header beyond the limit, with rows after it",
+       [] { WriteBytes("t.csv", "S," + std::string(2 << 20, 'x') + "\n" + kRow); },
+       {"--table", "t.csv"},
+       "",
+       2,
+       "solar-iv-measure: --table t.csv: line 1: a record longer than 1048576 bytes",
+       {},
+       {}},
+      {"--fit /dev/zero ends: its first NUL byte is named",
+       [] {},
+       {"--fit", "/dev/zero"},
+       "",
+       1,
+       "",
+       {},
+       {},
+       "/dev/zero: line 1, column 1: a NUL byte; a curve is text"},
+      {"a curve line beyond the limit is refused there",
+       [] { WriteBytes("c.txt", "0 -1\n" + std::string(3 << 20, '7')); },
+       {"--fit", "c.txt"},
+       "",
+       1,
+       "",
+       {},
+       {},
+       "c.txt: line 2: a line longer than 1048576 bytes"},
+      {"a NUL in a CSV curve's cell, with its line and column",
+       [] { WriteBytes("c.csv", std::string("V,I\n0,-1\n0.1,\0\n", 15)); },
+       {"--fit", "c.csv"},
+       "",
+       1,
+       "",
+       {},
+       {},
+       "c.csv: line 3, column 2: a NUL byte; a curve is text"},
+      {"a NUL in a curve in columns, with its line and byte",
+       [] { WriteBytes("c.txt", std::string("0 -1\n0.1 -0\0.5\n", 17)); },
+       {"--fit", "c.txt"},
+       "",
+       1,
+       "",
+       {},
+       {},
+       "c.txt: line 2, column 7: a NUL byte; a curve is text"},
+      {"a UTF-16 curve without a byte order mark",
+       [] { WriteBytes("c.csv", std::string("V\0,\0I\0\n\0", 8)); },
+       {"--fit", "c.csv"},
+       "",
+       1,
+       "",
+       {},
+       {},
+       "c.csv: line 1: the text is UTF-16 (little-endian), by its zero bytes; a curve must be "
+       "UTF-8"},
+      {"--S so small that Jph = Iph / S overflows is an error naming the division",
+       [] { WriteBytes("Memo.txt", test::Golden("initial").listing); },
+       {"--fit", "Memo.txt", "--S", "1e-320"},
+       "",
+       1,
+       "",
+       {},
+       {},
+       "the area S 1e-320 cm² is too small: Jph = Iph / S overflows"},
+      {"--fit --listing /dev/full says the system's reason",
+       [] { WriteBytes("Memo.txt", test::Golden("initial").listing); },
+       {"--fit", "Memo.txt", "--listing", "/dev/full"},
+       "",
+       1,
+       "ストリームへの書き込みエラー: No space left on device",
+       {},
+       {{"Memo.txt", "= " + test::Golden("initial").listing}}},
       {"CR-only line ends are read",
        [] {
          WriteBytes("t.csv",
@@ -276,6 +393,9 @@ TEST(BatchFiles, BadInputAndFileFaults) {
         EXPECT_EQ(rows[i + 1].substr(0, c.rowStarts[i].size()), c.rowStarts[i]);
       }
     }
+    if (!c.outHolds.empty()) {
+      EXPECT_NE(r.out.find(c.outHolds), std::string::npos) << r.out.substr(0, 2000);
+    }
     CheckFiles(c.files);
     EXPECT_TRUE(test::TemporaryNames(".").empty());
   }
@@ -350,6 +470,87 @@ TEST(BatchFiles, AReadErrorInsideTheStudysThreadsEndsItAfterTheRowsReadSoFar) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_TRUE(rows[1].starts_with("r1,0.5,"));
   EXPECT_TRUE(rows[2].starts_with("r2,0.5,"));
+}
+
+/// A curve of `lines` points in columns, after its header line.
+std::string CurveLines(int lines) {
+  std::string text = "V I\n";
+  for (int i = 0; i < lines; ++i) {
+    text += std::to_string(-0.2 + 1.2 * i / lines) + " " + std::to_string(-0.03 + 1e-7 * i) + "\n";
+  }
+  return text;
+}
+
+/// How the fit's standard input is given and what happens to it.
+enum class FitInput { ResetAfterPart, Closed, PipeNamedTwice };
+
+struct FitInputCase {
+  const char* why;
+  FitInput input;
+  std::vector<std::string> args;
+  int status;
+  std::string outHolds;  ///< in standard output
+  std::string err;       ///< standard error's first line
+};
+
+TEST(BatchFiles, TheFitsStandardInputTellsItsReadErrors) {
+  const FitInputCase cases[] = {
+      {"a reset socket after 115,000 of 120,001 lines: an error with the reason, no fit of "
+       "the part",
+       FitInput::ResetAfterPart,
+       {"--fit", "-"},
+       1,
+       "-: cannot read: Connection reset by peer",
+       ""},
+      {"a closed standard input is no empty curve",
+       FitInput::Closed,
+       {"--fit", "-"},
+       1,
+       "-: cannot read: Bad file descriptor",
+       ""},
+      {"- and /dev/stdin on one pipe: a usage error before anything is read",
+       FitInput::PipeNamedTwice,
+       {"--fit", "-", "/dev/stdin"},
+       2,
+       "",
+       "solar-iv-measure: --fit: '-' and '/dev/stdin' are the same standard input, which can be "
+       "read only once"},
+  };
+  const std::string curve = CurveLines(120000);
+  for (const FitInputCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const test::ScratchDirectory scratch;
+    pid_t pid = -1;
+    if (c.input == FitInput::ResetAfterPart) {
+      ResetConnection connection;
+      pid = test::StartCommand(c.args, scratch.Path(), connection.far);
+      close(connection.far);
+      std::size_t cut = 0;
+      for (int line = 0; line < 115000; ++line) cut = curve.find('\n', cut) + 1;
+      connection.Send(curve.substr(0, cut));
+      connection.Reset();
+    } else if (c.input == FitInput::Closed) {
+      pid = test::StartCommand(c.args, scratch.Path(), -1, [] { close(STDIN_FILENO); });
+    } else {
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      pid = test::StartCommand(c.args, scratch.Path(), ends[0]);
+      close(ends[0]);
+      // The command may be gone before it reads: its end of the pipe is not this test's.
+      signal(SIGPIPE, SIG_IGN);
+      [[maybe_unused]] const ssize_t written = write(ends[1], curve.data(), 65536);
+      close(ends[1]);
+    }
+    const int status = test::WaitForEnd(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    const std::string out = ReadBytes(scratch.Path() / "stdout").value_or("");
+    const std::string err = ReadBytes(scratch.Path() / "stderr").value_or("");
+    if (!c.outHolds.empty()) {
+      EXPECT_NE(out.find(c.outHolds), std::string::npos) << out;
+    }
+    EXPECT_EQ(Lines(err).empty() ? "" : Lines(err).front(), c.err);
+  }
 }
 
 /// A sweep of 101,001 points: a listing of 4 MB, whose save lasts long enough to be caught.
@@ -428,6 +629,68 @@ TEST(BatchFiles, ASignalRemovesTheTemporaryFilesAndEndsTheCommandByIt) {
       }
     }
     EXPECT_TRUE(caught) << "no attempt caught a temporary file";
+  }
+}
+
+struct LockCase {
+  const char* why;
+  std::vector<std::string> second;  ///< the second study's options after its table
+  int status;
+  std::string err;  ///< its standard error, exactly
+};
+
+TEST(BatchFiles, TwoStudiesNeverMixTheirFilesInOneDirectory) {
+  const LockCase cases[] = {
+      {"a second study into the held --listing-dir is refused at once, having written nothing",
+       {"--listing-dir", "out"},
+       1,
+       "solar-iv-measure: --listing-dir 'out': another study is writing into it; --wait waits "
+       "for it to end\n"},
+      {"the same directory named by --points-dir, through another name",
+       {"--points-dir", "./out/"},
+       1,
+       "solar-iv-measure: --points-dir './out/': another study is writing into it; --wait waits "
+       "for it to end\n"},
+      {"--wait waits until the first study has ended, then writes its own files",
+       {"--listing-dir", "out", "--wait"},
+       0,
+       ""},
+  };
+  std::string first = kHeader;
+  for (int i = 0; i < 2000; ++i) first += "f" + std::to_string(i) + "," + kRow;
+  for (const LockCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const test::ScratchDirectory scratch;
+    fs::create_directories("out");
+    fs::create_directories("1");
+    fs::create_directories("2");
+    WriteBytes("first.csv", first);
+    WriteBytes("second.csv", CsvTable({"s"}));
+    const pid_t holder = test::StartCommand(
+        {"--table", "first.csv", "--listing-dir", "out", "--jobs", "1"}, scratch.Path() / "1");
+    // Once a set's file is there, the first study holds the directory.
+    while (!fs::exists("out/000001-f0.txt")) usleep(1000);
+    kill(holder, SIGSTOP);
+    const pid_t second =
+        test::StartCommand(With({"--table", "second.csv"}, c.second), scratch.Path() / "2");
+    int status = 0;
+    if (c.status == 0) {
+      // It waits: the first study ends, and then the second goes on.
+      kill(holder, SIGTERM);
+      kill(holder, SIGCONT);
+      test::WaitForEnd(holder);
+      status = test::WaitForEnd(second);
+    } else {
+      status = test::WaitForEnd(second);
+      kill(holder, SIGTERM);
+      kill(holder, SIGCONT);
+      test::WaitForEnd(holder);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_EQ(ReadBytes("2/stderr"), c.err);
+    EXPECT_EQ(fs::exists("out/000001-s.txt") || fs::exists("out/000001-s.csv"), c.status == 0);
+    EXPECT_TRUE(test::TemporaryNames("out").empty());
   }
 }
 

@@ -134,6 +134,15 @@ TEST(CsvReader, AByteOrderMarkOfUtf16OrUtf32IsAnUnsupportedEncoding) {
        "line 1: the text is UTF-32 (little-endian), by its byte order mark; a table must be UTF-8"},
       {std::string("\0\0\xFE\xFF\0\0\0S", 8),
        "line 1: the text is UTF-32 (big-endian), by its byte order mark; a table must be UTF-8"},
+      // Without a mark: ASCII in UTF-16 has a zero byte beside each character, in UTF-32 three.
+      {std::string("S\0,\0J\0", 6),
+       "line 1: the text is UTF-16 (little-endian), by its zero bytes; a table must be UTF-8"},
+      {std::string("\0S\0,\0J", 6),
+       "line 1: the text is UTF-16 (big-endian), by its zero bytes; a table must be UTF-8"},
+      {std::string("S\0\0\0,\0\0\0", 8),
+       "line 1: the text is UTF-32 (little-endian), by its zero bytes; a table must be UTF-8"},
+      {std::string("\0\0\0S\0\0\0,", 8),
+       "line 1: the text is UTF-32 (big-endian), by its zero bytes; a table must be UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);
@@ -142,6 +151,9 @@ TEST(CsvReader, AByteOrderMarkOfUtf16OrUtf32IsAnUnsupportedEncoding) {
   // A UTF-8 mark is dropped, and so is nothing else.
   EXPECT_EQ(ReadAll("\xEF\xBB\xBFS\n"), (std::vector<Read>{{1, {"S"}, ""}}));
   EXPECT_EQ(ReadAll("\xEF\xBBS\n"), (std::vector<Read>{{1, {"\xEF\xBBS"}, ""}}));
+  // One NUL in the second byte is data, not UTF-16: two characters tell.
+  EXPECT_EQ(ReadAll(std::string("a\0b,c\n", 6)),
+            (std::vector<Read>{{1, {std::string("a\0b", 3), "c"}, ""}}));
 }
 
 /// Gives some bytes and then fails, as a socket reset by its peer does.

@@ -39,6 +39,9 @@ struct CommandSetup {
   StandardOutput out = StandardOutput::Captured;
   bool ignoreSigpipe = false;  ///< start it with SIGPIPE ignored, as some parents do
   bool maySignal = false;      ///< a signal may end it (Outcome::signal) without a failure
+  /// Captured into this file (relative to the current directory) instead, as a shell's
+  /// "> FILE" opens it; read back into Outcome::out.
+  std::string outFile = {};
 };
 
 /// The argument and environment vectors of the command as execve takes them: `args` after
@@ -79,7 +82,8 @@ inline Outcome RunCommand(const std::vector<std::string>& args, const fs::path& 
                           const std::string& input = "", const char* locale = "C",
                           const CommandSetup& setup = {}) {
   const fs::path inPath = captureDirectory / "stdin";
-  const fs::path outPath = captureDirectory / "stdout";
+  const fs::path outPath =
+      setup.outFile.empty() ? captureDirectory / "stdout" : fs::absolute(setup.outFile);
   const fs::path errPath = captureDirectory / "stderr";
   WriteBytes(inPath, input);
   const CommandVectors vectors(args, locale);
