@@ -8,12 +8,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <system_error>
 
 #include "batch/batch_command.h"
 #include "batch/batch_options.h"
 #include "compare/comparison_report.h"
-#include "batch/descriptor_input.h"
 #include "compare/listing_comparison.h"
 #include "compare/listing_line_reader.h"
 #include "batch/usage_error.h"
@@ -34,8 +32,8 @@ class CompareInput {
     } else if (&s.in == &std::cin) {
       // Through its descriptor, so that a read error is told with its reason: the library's
       // standard input takes one for the end of the text.
-      descriptor_ = std::make_unique<DescriptorInput>(STDIN_FILENO);
-      buffer_ = descriptor_.get();
+      file_ = std::make_unique<FileReadBuffer>(STDIN_FILENO);
+      buffer_ = file_.get();
     } else {
       buffer_ = s.in.rdbuf();
     }
@@ -65,7 +63,6 @@ class CompareInput {
  private:
   std::string name_;
   std::unique_ptr<FileReadBuffer> file_;
-  std::unique_ptr<DescriptorInput> descriptor_;
   std::streambuf* buffer_ = nullptr;
 };
 
@@ -110,9 +107,6 @@ int RunCompareCommand(const BatchOptions& options, const BatchStreams& s) {
     comparison = CompareListings(oldReader, newReader);
   } catch (const ListingReadError& e) {
     notListing = e.what();
-  } catch (const std::system_error& e) {
-    // Standard input's read failed: that is the file's trouble, not a missing listing.
-    return Trouble(s.err, "-: cannot read: " + e.code().message());
   }
   // A read that failed ends that file early, which is no fault of its text.
   for (const CompareInput* input : {&oldInput, &newInput}) {

@@ -481,7 +481,7 @@ std::string CurveLines(int lines) {
   return text;
 }
 
-/// How the fit's standard input is given and what happens to it.
+/// How standard input is given and what happens to it.
 enum class FitInput { ResetAfterPart, Closed, PipeNamedTwice };
 
 struct FitInputCase {
@@ -493,7 +493,7 @@ struct FitInputCase {
   std::string err;       ///< standard error's first line
 };
 
-TEST(BatchFiles, TheFitsStandardInputTellsItsReadErrors) {
+TEST(BatchFiles, StandardInputTellsItsReadErrors) {
   const FitInputCase cases[] = {
       {"a reset socket after 115,000 of 120,001 lines: an error with the reason, no fit of "
        "the part",
@@ -508,6 +508,18 @@ TEST(BatchFiles, TheFitsStandardInputTellsItsReadErrors) {
        1,
        "-: cannot read: Bad file descriptor",
        ""},
+      {"--compare reads standard input through the same buffer: a reset is its trouble",
+       FitInput::ResetAfterPart,
+       {"--compare", "-", "Memo.txt"},
+       2,
+       "",
+       "solar-iv-measure: -: cannot read: Connection reset by peer"},
+      {"--compare likewise on a closed standard input",
+       FitInput::Closed,
+       {"--compare", "Memo.txt", "-"},
+       2,
+       "",
+       "solar-iv-measure: -: cannot read: Bad file descriptor"},
       {"- and /dev/stdin on one pipe: a usage error before anything is read",
        FitInput::PipeNamedTwice,
        {"--fit", "-", "/dev/stdin"},
@@ -520,6 +532,7 @@ TEST(BatchFiles, TheFitsStandardInputTellsItsReadErrors) {
   for (const FitInputCase& c : cases) {
     SCOPED_TRACE(c.why);
     const test::ScratchDirectory scratch;
+    WriteBytes("Memo.txt", test::Golden("initial").listing);
     pid_t pid = -1;
     if (c.input == FitInput::ResetAfterPart) {
       ResetConnection connection;
