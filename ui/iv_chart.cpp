@@ -5,12 +5,14 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QToolTip>
 #include <QVector>
 #include <algorithm>
 #include <array>
@@ -192,8 +194,10 @@ void IvChart::feedRunSeries() {
     runSeries_.push_back(series);
   }
   refillLegend();
-  const std::size_t firstNamed = runs.size() > kLegendRuns ? runs.size() - kLegendRuns : 0;
-  if (firstNamed > 0) legend->addItem(new LegendNote(legend, OmittedRunsText(firstNamed)));
+  // Up to kLegendRuns runs each get their whole name; more are named short, so that the
+  // columns they fill stay narrow (placeLegend sets how many rows a column holds).
+  const bool shortNames = runs.size() > kLegendRuns;
+  const QStringList shortTexts = shortNames ? ShortRunLegendTexts(runs) : QStringList();
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::vector<IvPoint>& points = runs[i].points;
     QVector<QCPGraphData> seriesData;
@@ -204,7 +208,9 @@ void IvChart::feedRunSeries() {
         points.begin(), points.end(), [](const IvPoint& a, const IvPoint& b) { return a.V < b.V; });
     runSeries_[i]->data()->set(seriesData, sorted);
     runSeries_[i]->setName(RunLegendText(runs[i], i));
-    if (i >= firstNamed) legend->addItem(new TwoLineLegendItem(legend, runSeries_[i]));
+    legend->addItem(shortNames ? new TwoLineLegendItem(legend, runSeries_[i],
+                                                       shortTexts[static_cast<qsizetype>(i)])
+                               : new TwoLineLegendItem(legend, runSeries_[i]));
   }
 }
 
@@ -263,9 +269,75 @@ QMenu* IvChart::CreateContextMenu(QWidget* parent) {
   open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   open->setShortcutContext(Qt::WidgetShortcut);
   open->setShortcutVisibleInContextMenu(true);
+  open->setEnabled(curveEntriesEnabled_);
   QAction* fit = menu->addAction(Text("フィット"), this, &IvChart::fitRequested);
-  fit->setEnabled(measured_ != nullptr);
+  fit->setEnabled(measured_ != nullptr && curveEntriesEnabled_);
   return menu;
+}
+
+// The marker's reach around a point's centre: half the 9-pixel marker, rounded up.
+QString IvChart::PointToolTip(const QPoint& pixel) const {
+  constexpr double kReach = 5;  // [pixels]
+  if (!axisRect()->rect().contains(pixel)) return {};
+  const double a = xAxis->pixelToCoord(pixel.x() - kReach);
+  const double b = xAxis->pixelToCoord(pixel.x() + kReach);
+  const double lowest = std::min(a, b), highest = std::max(a, b);
+  const auto covers = [&](const IvPoint& point) {
+    return std::fabs(xAxis->coordToPixel(point.V) - pixel.x()) <= kReach &&
+           std::fabs(yAxis->coordToPixel(point.I) - pixel.y()) <= kReach;
+  };
+  // The measured curve is drawn on top; its points are sorted by voltage.
+  if (const MeasuredCurve* curve = LoadedCurve()) {
+    const auto& points = curve->points;
+    auto it = std::lower_bound(points.begin(), points.end(), lowest,
+                               [](const IvPoint& p, double v) { return p.V < v; });
+    auto nearest = points.end();
+    double nearestDistance = 0;
+    for (; it != points.end() && it->V <= highest; ++it) {
+      if (!covers(*it)) continue;
+      const double distance = std::hypot(xAxis->coordToPixel(it->V) - pixel.x(),
+                                         yAxis->coordToPixel(it->I) - pixel.y());
+      if (nearest == points.end() || distance < nearestDistance) {
+        nearest = it;
+        nearestDistance = distance;
+      }
+    }
+    if (nearest != points.end()) {
+      return MeasuredPointToolTip(*curve, static_cast<std::size_t>(nearest - points.begin()));
+    }
+  }
+  // The latest run whose marker covers the pixel lies on top; of its points, the nearest.
+  const std::vector<StoredRun>& runs = runs_.Runs();
+  for (std::size_t i = runs.size(); i-- > 0;) {
+    const IvPoint* nearest = nullptr;
+    double nearestDistance = 0;
+    for (const IvPoint& point : runs[i].points) {
+      if (!(point.V >= lowest && point.V <= highest) || !covers(point)) continue;
+      const double distance = std::hypot(xAxis->coordToPixel(point.V) - pixel.x(),
+                                         yAxis->coordToPixel(point.I) - pixel.y());
+      if (nearest == nullptr || distance < nearestDistance) {
+        nearest = &point;
+        nearestDistance = distance;
+      }
+    }
+    if (nearest != nullptr) return RunPointToolTip(runs[i], i, *nearest);
+  }
+  return {};
+}
+
+bool IvChart::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = PointToolTip(help->pos());
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+  }
+  return QCustomPlot::event(event);
 }
 
 // popup, not exec: the entry's slot then runs from the window's own event loop, not from
@@ -286,15 +358,24 @@ void IvChart::SaveImage() {
     const ImageFormat format = ImageFormatFor(choice.fileName, choice.selectedFilter);
     // Rendered whole before the file is touched, then saved as the listing is: a failure
     // leaves the old file as it was.
-    const std::string bytes = RenderChart(*this, format, size(), devicePixelRatioF());
+    const std::string bytes = RenderChart(*this, format, kPictureSize, devicePixelRatioF());
+    afterPicture();
     SaveFileAtomically(LocalFileName(WithSuffix(choice.fileName, SuffixOf(format))), bytes);
   });
 }
 
 void IvChart::CopyImage() {
   ShowingErrors([&] {
-    QGuiApplication::clipboard()->setImage(ChartImage(*this, size(), devicePixelRatioF()));
+    const QImage picture = ChartImage(*this, kPictureSize, devicePixelRatioF());
+    afterPicture();
+    QGuiApplication::clipboard()->setImage(picture);
   });
+}
+
+// A picture of another size than the chart's on screen was laid out at its own size; the
+// screen's layout is restored before the chart is drawn again.
+void IvChart::afterPicture() {
+  if (size() != kPictureSize) replot();
 }
 
 void IvChart::SaveCsv() {
@@ -388,6 +469,7 @@ void IvChart::placeLegend() {
   }
   inset->setInsetAlignment(0, kCorners[0]);
   layoutWithRanges();
+  if (runsToldApart) wrapLegendColumns();
   if (runsToldApart) {
     const QRect area = axisRect()->rect();
     const QSize size = legend->outerRect().size();
@@ -419,6 +501,38 @@ void IvChart::placeLegend() {
     QCustomPlot::updateLayout();
   }
   centreTitleOverPlotArea();
+}
+
+// A legend of more entries than the plot area is high continues in further columns, each as
+// long as the plot area leaves room for; of kLegendRuns runs or fewer it is one column, as
+// it always was.
+void IvChart::wrapLegendColumns() {
+  // A wrapped grid counts its empty cells among its elements.
+  std::vector<QCPAbstractLegendItem*> items;
+  for (int i = 0; i < legend->elementCount(); ++i) {
+    if (QCPAbstractLegendItem* item = legend->item(i)) items.push_back(item);
+  }
+  int rows = 0;
+  if (runs_.Size() > kLegendRuns && !items.empty()) {
+    const QMargins margins = legend->margins();
+    const int height = items.back()->minimumOuterSizeHint().height() + legend->rowSpacing();
+    const int room =
+        axisRect()->rect().height() - margins.top() - margins.bottom() + legend->rowSpacing();
+    rows = std::max(1, room / std::max(1, height));
+    if (rows >= static_cast<int>(items.size())) rows = 0;
+  }
+  const auto wrap = [&](int count) {
+    if (legend->wrap() == count) return;
+    legend->setWrap(count);
+    legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+  };
+  wrap(rows);
+  // The estimate leaves out the spacing the grid adds; a column one row shorter each time
+  // until the legend stands within the plot area's height.
+  while (rows > 1 && legend->minimumOuterSizeHint().height() > axisRect()->rect().height()) {
+    wrap(--rows);
+  }
+  layoutWithRanges();
 }
 
 // The markers of the runs and of a measured curve that reach into `rect` [pixels].

@@ -46,8 +46,12 @@ class IvChart final : public QCustomPlot, public PlotSink {
 
   explicit IvChart(QWidget* parent = nullptr);
 
-  /// Most runs the legend names: the latest ones, under a line that counts the others, so
-  /// that it stays small enough to find a corner of the plot area clear of the curves.
+  /// The size the saved and copied pictures are drawn at [pixels]: the chart's designed size
+  /// in the window, whatever size a resized window gives it on screen.
+  static constexpr QSize kPictureSize{729, 314};
+
+  /// Most runs the legend names with their whole names; beyond them every run is named
+  /// short (ShortRunLegendTexts), in as many columns as the plot area's height asks for.
   static constexpr std::size_t kLegendRuns = 6;
 
   /// Stores one point (voltage [V] as x, current [A] as y); draws nothing.
@@ -81,6 +85,15 @@ class IvChart final : public QCustomPlot, public PlotSink {
   /// Whether each run is drawn in its own colour, with a legend.
   bool ColoursPerRun() const { return coloursPerRun_; }
 
+  /// What the tooltip at `pixel` (in the chart) names: the measured curve's point or else
+  /// the latest run's point whose marker covers it (MeasuredPointToolTip, RunPointToolTip);
+  /// empty where no marker is.
+  QString PointToolTip(const QPoint& pixel) const;
+
+  /// Whether the menu's entries for a measured curve (open, fit) can be chosen: not while
+  /// a curve is being read or fitted.
+  void SetCurveEntriesEnabled(bool enabled) { curveEntriesEnabled_ = enabled; }
+
   /// Shows `curve` over the runs in place of any curve loaded before, and fits the view to
   /// the runs and the curve (ShowAll).
   void SetMeasuredCurve(MeasuredCurve curve);
@@ -102,13 +115,13 @@ class IvChart final : public QCustomPlot, public PlotSink {
   /// end so that every marker is drawn whole; the current axis is labelled at round values.
   void ShowAll();
 
-  /// Asks for a file and saves the chart as PNG, SVG or PDF at its size on screen.
+  /// Asks for a file and saves the chart as PNG, SVG or PDF at kPictureSize.
   void SaveImage();
-  /// Puts the chart's picture on the clipboard.
+  /// Puts the chart's picture at kPictureSize on the clipboard.
   void CopyImage();
   /// Asks for a file and saves every stored run as CSV (RunsCsv).
   void SaveCsv();
-  /// Draws each run in a marker of its own (RunMarker), with a legend of the latest runs'
+  /// Draws each run in a marker of its own (RunMarker), with a legend of every run's
   /// parameters and settings in a corner of the plot area where it covers no marker, or
   /// else right of the plot area; off, every point is the red marker again and the chart is
   /// drawn as if it had never been on.
@@ -116,9 +129,11 @@ class IvChart final : public QCustomPlot, public PlotSink {
 
  protected:
   void updateLayout() override;
+  bool event(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  void afterPicture();
   void createTitle();
   void createAxes();
   void createSeries();
@@ -134,6 +149,7 @@ class IvChart final : public QCustomPlot, public PlotSink {
   void refillLegend();
   void layoutWithRanges();
   void placeLegend();
+  void wrapLegendColumns();
   int pointsUnder(const QRect& rect) const;
   bool shownVoltageSpan(double& lowest, double& highest) const;
 
@@ -143,6 +159,7 @@ class IvChart final : public QCustomPlot, public PlotSink {
   std::shared_ptr<MarkerSeries::Scratch> markerScratch_ = std::make_shared<MarkerSeries::Scratch>();
   std::vector<MarkerSeries*> runSeries_;  ///< one per run while coloursPerRun_; owned by the plot
   bool coloursPerRun_ = false;
+  bool curveEntriesEnabled_ = true;
   bool legendOutside_ = false;  ///< the legend stands right of the plot area, which narrows
   MeasuredCurveSeries* measured_ = nullptr;  ///< owned by the plot
   QCPTextElement* title_ = nullptr;

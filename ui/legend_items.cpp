@@ -6,33 +6,15 @@
 
 namespace solar {
 
-LegendNote::LegendNote(QCPLegend* legend, const QString& text)
-    : QCPAbstractLegendItem(legend), text_(text) {
-  setSelectable(false);
-}
-
-// The entries put their text after the icon and its padding; the note starts there too.
-void LegendNote::draw(QCPPainter* painter) {
-  painter->setFont(mParentLegend->font());
-  painter->setPen(QPen(mParentLegend->textColor()));
-  const int indent = mParentLegend->iconSize().width() + mParentLegend->iconTextPadding();
-  const QRect text = mRect.adjusted(indent, 0, 0, 0);
-  painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text_);
-}
-
-QSize LegendNote::minimumOuterSizeHint() const {
-  const QFontMetrics metrics(mParentLegend->font());
-  const QSize text = metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip, text_).size();
-  const int indent = mParentLegend->iconSize().width() + mParentLegend->iconTextPadding();
-  return QSize(indent + text.width() + mMargins.left() + mMargins.right(),
-               std::max(text.height(), mParentLegend->iconSize().height()) + mMargins.top() +
-                   mMargins.bottom());
-}
-
 TwoLineLegendItem::TwoLineLegendItem(QCPLegend* legend, QCPAbstractPlottable* plottable)
     : QCPPlottableLegendItem(legend, plottable) {}
 
+TwoLineLegendItem::TwoLineLegendItem(QCPLegend* legend, QCPAbstractPlottable* plottable,
+                                     const QString& text)
+    : QCPPlottableLegendItem(legend, plottable), text_(text) {}
+
 QString TwoLineLegendItem::Text() const {
+  if (!text_.isEmpty()) return text_;
   QString name = mPlottable != nullptr ? mPlottable->name() : QString();
   const qsizetype blank = name.indexOf(QStringLiteral(" Rs="));
   if (blank >= 0) name[blank] = u'\n';

@@ -3,18 +3,24 @@
 #include <QByteArray>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +32,7 @@
 #include "measure/number_text.h"
 #include "measure/result_sink.h"
 #include "measure/shown_runs_notice.h"
+#include "ui/background_work.h"
 #include "ui/decimal_separator.h"
 #include "ui/error_message_box.h"
 #include "ui/fit_dialog.h"
@@ -34,6 +41,7 @@
 #include "ui/listing_memo.h"
 #include "ui/math_error_box.h"
 #include "ui/open_file_dialog.h"
+#include "ui/result_field.h"
 #include "ui/save_file_dialog.h"
 #include "ui/session_listing_file.h"
 #include "ui/settings_dialog.h"
@@ -169,6 +177,7 @@ TForm1::TForm1(QWidget* parent)
   createMemo();
   createSettingsControls();
   createCurveActions();
+  createProgress();
   setTabOrder();
 
   resultFields_ = std::make_unique<ResultFields>(
@@ -198,6 +207,40 @@ void TForm1::createWindow() {
   setFont(PixelFont(kGothicFace, 12));
   move(kLeft, kTop);
   resize(kClientWidth, kClientHeight);
+  setMinimumSize(kClientWidth, kClientHeight - (kChartPlace.height() - kChartMinimumHeight));
+  fitIntoScreen();
+}
+
+// A screen too small for the designed size (a laptop's at a display scale of 2) gets the
+// window as high as it has room for, down to the minimum, where it starts in full view.
+// The window system's frame is not known before the window is shown: a title bar and
+// frame of this much is allowed for.
+void TForm1::fitIntoScreen() {
+  constexpr int kFrameAllowance = 40;  // [pixels]
+  const QScreen* shown = screen();
+  if (shown == nullptr) return;
+  const QRect available = shown->availableGeometry();
+  const int room = available.height() - kFrameAllowance;
+  if (room >= kClientHeight) return;
+  resize(kClientWidth, std::max(minimumHeight(), room));
+  move(std::max(available.left(), std::min(kLeft, available.right() + 1 - width())),
+       available.top());
+}
+
+// Every control keeps its designed place; what the window has beyond its designed size goes
+// to the chart (width and height), the memo (width) and the notice under the chart, and a
+// smaller window takes it from the chart's height alone.
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (Chart1 == nullptr || Memo1 == nullptr || Label24 == nullptr) return;
+  const int wider = std::max(0, width() - kClientWidth);
+  const int higher = std::max(kChartMinimumHeight - kChartPlace.height(), height() - kClientHeight);
+  Chart1->setGeometry(kChartPlace.adjusted(0, 0, wider, higher));
+  Memo1->setGeometry(kMemoPlace.adjusted(0, 0, wider, 0));
+  Label24->setGeometry(kNoticePlace.translated(0, higher).adjusted(0, 0, wider, 0));
+  if (Progress != nullptr) {
+    Progress->setGeometry(kNoticePlace.translated(0, higher).adjusted(0, 0, wider, 0));
+  }
 }
 
 void TForm1::createLabels() {
@@ -212,13 +255,15 @@ void TForm1::createLabels() {
 
 void TForm1::createChart() {
   Chart1 = new IvChart(this);
-  Chart1->setGeometry(24, 184, 729, 314);
+  Chart1->setGeometry(kChartPlace);
   Series1 = Chart1->Series();
 }
 
 void TForm1::createFields() {
   for (const FieldPlace& place : kFields) {
-    auto* field = new QLineEdit(this);
+    // The result fields are the ones after Edit5.
+    const bool result = &place - kFields >= 5;
+    QLineEdit* field = result ? new ResultField(this) : new QLineEdit(this);
     field->setObjectName(QString::fromLatin1(place.name));
     field->setGeometry(place.left, place.top, kFieldWidth, kFieldHeight);
     // QLineEdit's default limit is 32767 characters; the fields have none.
@@ -255,7 +300,7 @@ void TForm1::createSettingsControls() {
 
   Label24 = new QLabel(this);
   Label24->setObjectName(QStringLiteral("Label24"));
-  Label24->setGeometry(24, 498, 729, 15);
+  Label24->setGeometry(kNoticePlace);
   QPalette palette = Label24->palette();
   palette.setColor(QPalette::WindowText, Qt::darkRed);
   Label24->setPalette(palette);
@@ -270,10 +315,53 @@ void TForm1::createCurveActions() {
   connect(shortcut, &QShortcut::activated, this, &TForm1::open);
 }
 
+// The strip under the chart, over the notice while work is under way: the one place the
+// window has free for a line, and close to the chart the work is for.
+void TForm1::createProgress() {
+  work_ = new BackgroundWork(this);
+  work_->SetHold([this] { return running_; });
+  connect(work_, &BackgroundWork::busyChanged, this, &TForm1::showProgress);
+
+  Progress = new QWidget(this);
+  Progress->setObjectName(QStringLiteral("Progress"));
+  Progress->setGeometry(kNoticePlace);
+  Progress->setAutoFillBackground(true);
+  auto* layout = new QHBoxLayout(Progress);
+  layout->setContentsMargins(0, 0, 0, 0);
+  ProgressText = new QLabel(Progress);
+  ProgressText->setObjectName(QStringLiteral("ProgressText"));
+  auto* bar = new QProgressBar(Progress);
+  bar->setRange(0, 0);  // busy: neither the reader nor the fit can say how far it is
+  bar->setTextVisible(false);
+  bar->setMaximumHeight(kNoticePlace.height());
+  CancelButton = new QPushButton(QStringLiteral("中止 (Esc)"), Progress);
+  CancelButton->setObjectName(QStringLiteral("CancelButton"));
+  CancelButton->setAutoDefault(false);
+  CancelButton->setFocusPolicy(Qt::NoFocus);  // the typing goes on where it was
+  CancelButton->setMaximumHeight(kNoticePlace.height());
+  layout->addWidget(ProgressText);
+  layout->addWidget(bar, 1);
+  layout->addWidget(CancelButton);
+  connect(CancelButton, &QPushButton::clicked, this, &TForm1::cancelWork);
+  Progress->hide();
+
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &TForm1::cancelWork);
+}
+
+void TForm1::showProgress(bool busy) {
+  Progress->setVisible(busy);
+  Chart1->SetCurveEntriesEnabled(!busy);
+}
+
+void TForm1::cancelWork() {
+  work_->Cancel();
+}
+
 void TForm1::createMemo() {
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(480, 104, 265, 65);
+  Memo1->setGeometry(kMemoPlace);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -390,32 +478,54 @@ void TForm1::ApplySettings(const RunSettings& settings) {
 }
 
 void TForm1::open() {
+  if (work_->Busy()) return;
   const QString fileName =
       AskOpenFileName(this, QStringLiteral("測定データを開く"),
                       QStringLiteral("測定データ (*.csv *.txt *.dat *.tsv);;すべてのファイル (*)"));
   if (fileName.isEmpty()) return;
-  ShowingErrors([&] {
-    CurveReadOptions options;
-    // A listing file's numbers have the separator this window writes them with.
-    options.listingSeparator = DecimalSeparator();
-    Chart1->SetMeasuredCurve(ReadMeasuredCurve(LocalFileName(fileName), options));
+  openFile(fileName);
+}
+
+void TForm1::openFile(const QString& fileName) {
+  CurveReadOptions options;
+  // A listing file's numbers have the separator this window writes them with.
+  options.listingSeparator = DecimalSeparator();
+  const std::string path = LocalFileName(fileName);
+  ProgressText->setText(QStringLiteral("測定データを読み込んでいます…"));
+  work_->Start([this, path, options]() -> BackgroundWork::Finish {
+    auto curve = std::make_shared<MeasuredCurve>(ReadMeasuredCurve(path, options));
+    return [this, curve] { Chart1->SetMeasuredCurve(std::move(*curve)); };
   });
 }
 
 void TForm1::fit() {
   const MeasuredCurve* curve = Chart1->LoadedCurve();
-  if (curve == nullptr) return;
+  if (curve == nullptr || work_->Busy()) return;
   ShowingErrors([&] {
     FitOptions options;
     options.S = ParseReal(Utf8(Edit1));
     options.constants = run_->Settings().constants;
-    const CellFit fitted = FitCell(curve->points, options);
-    auto* dialog = new FitDialog(*curve, fitted, TextsOfFit(fitted, curve->points),
-                                 fittedSettings(fitted, curve->points), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &FitDialog::fitApplied, this, &TForm1::applyFit);
-    dialog->open();
+    // The work's own copy: a curve loaded after a cancelled fit replaces this one.
+    auto points = std::make_shared<const std::vector<IvPoint>>(curve->points);
+    ProgressText->setText(QStringLiteral("フィットしています…"));
+    work_->Start([this, points, options]() -> BackgroundWork::Finish {
+      auto fitted = std::make_shared<const CellFit>(FitCell(*points, options));
+      return [this, points, fitted] { showFit(*fitted, *points); };
+    });
   });
+}
+
+// The chart's curve is the one fitted: no other can be loaded while the fit runs.
+void TForm1::showFit(const CellFit& fitted, const std::vector<IvPoint>& points) {
+  const MeasuredCurve* curve = Chart1->LoadedCurve();
+  if (curve == nullptr) return;
+  auto* dialog = new FitDialog(*curve, fitted, TextsOfFit(fitted, points),
+                               fittedSettings(fitted, points), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &FitDialog::fitApplied, this, &TForm1::applyFit);
+  // Enter held since the fit began must not press the dialog's button.
+  HoldBackHeldKeys();
+  dialog->open();
 }
 
 // The fitted n always; a sweep that reaches over the curve only where the default grid
@@ -454,6 +564,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  work_->Cancel();  // nothing of it is shown once the window has gone
   QWidget::closeEvent(event);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "core/run_settings.h"
 #include "measure/measurement_listing.h"
@@ -25,10 +27,13 @@ class IvChart;
 class ListingMemo;
 class MeasurementRun;
 class SessionListingFile;
+class BackgroundWork;
 
 /// The program's one window: the five parameter fields, the measure button, the seven
 /// result fields, the listing memo and the I-V chart, each at its designed place and size.
-/// Nothing is laid out: a resized window keeps every control where it is.
+/// A resized window keeps every control where it is; the chart, the memo and the notice
+/// under the chart take what the window has beyond its designed size, and a smaller window
+/// shrinks the chart's height down to kChartMinimumHeight.
 class TForm1 final : public QWidget {
   Q_OBJECT
 
@@ -40,6 +45,13 @@ class TForm1 final : public QWidget {
   static constexpr int kClientHeight = 513;
   static constexpr int kLeft = 198;  ///< designed place of the outer frame [pixels]
   static constexpr int kTop = 125;
+  /// Designed places of the controls that grow with the window [pixels].
+  static constexpr QRect kChartPlace{24, 184, 729, 314};
+  static constexpr QRect kMemoPlace{480, 104, 265, 65};
+  static constexpr QRect kNoticePlace{24, 498, 729, 15};
+  /// The chart's least height [pixels]: its axes still show a few labelled ticks, and the
+  /// window fits a screen of 500 pixels' height (1000 at a display scale of 2) with its frame.
+  static constexpr int kChartMinimumHeight = 200;
 
   /// Builds the controls and writes the five initial parameter texts; the focus goes to
   /// Edit1 with its text selected.
@@ -72,10 +84,18 @@ class TForm1 final : public QWidget {
   QLabel *Label12, *Label13, *Label14, *Label15, *Label11;
   QLineEdit *Edit11, *Edit12;
   QLabel *Label16, *Label17, *Label18, *Label19;
-  QPlainTextEdit* Memo1;
+  QPlainTextEdit* Memo1 = nullptr;
   QLabel *Label20, *Label21, *Label22, *Label23;
-  QPushButton* Button2;  ///< "設定…": the run settings of this session
-  QLabel* Label24;       ///< the settings that differ from the defaults; hidden when none do
+  QPushButton* Button2;       ///< "設定…": the run settings of this session
+  QLabel* Label24 = nullptr;  ///< the settings that differ from the defaults; hidden when none do
+  /// Under the chart while a curve is read or fitted: what is under way, a busy bar and
+  /// the button that cancels it (as Esc does). Hidden otherwise.
+  QWidget* Progress = nullptr;
+  QLabel* ProgressText = nullptr;
+  QPushButton* CancelButton = nullptr;
+
+  /// The reading or fit under way off the window's thread.
+  BackgroundWork& Work() { return *work_; }
 
  public slots:
   /// One measurement run with the texts of Edit1 to Edit5. An error ends the run and is
@@ -90,13 +110,19 @@ class TForm1 final : public QWidget {
   /// and change nothing.
   void ApplySettings(const solar::RunSettings& settings);
 
-  /// "測定データを開く…" (Ctrl+O): asks for a measured curve's file and shows the curve over
-  /// the runs. A file the reader cannot take is named in the error box with the reader's
-  /// message, and the chart stays as it was.
+  /// "測定データを開く…" (Ctrl+O): asks for a measured curve's file, reads it off the
+  /// window's thread and shows the curve over the runs. A file the reader cannot take is
+  /// named in the error box with the reader's message, and the chart stays as it was, as it
+  /// does when the reading is cancelled. Does nothing while a reading or fit is under way.
   void open();
-  /// "フィット": fits the loaded curve with the area in Edit1 and the run settings' T, k and
-  /// q, n free, and shows the outcome in the fit dialog. A fit that fails shows its error.
+  /// Reads the file `fileName` as open() does once a file is chosen.
+  void openFile(const QString& fileName);
+  /// "フィット": fits the loaded curve, off the window's thread, with the area in Edit1 and
+  /// the run settings' T, k and q, n free, and shows the outcome in the fit dialog. A fit
+  /// that fails shows its error; a cancelled one shows nothing.
   void fit();
+  /// Cancels the reading or fit under way (the progress's button, Esc).
+  void cancelWork();
   /// The fit dialog's button: the five texts into Edit1 to Edit5 and the fitted cell's
   /// settings (ApplySettings), so that the next press runs the fitted cell.
   void applyFit(const solar::FittedCellTexts& texts, const solar::RunSettings& settings);
@@ -107,6 +133,7 @@ class TForm1 final : public QWidget {
  protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -114,12 +141,16 @@ class TForm1 final : public QWidget {
   class RunMathErrorReport;
 
   void createWindow();
+  void fitIntoScreen();
   void createLabels();
   void createChart();
   void createFields();
   void createButton();
   void createSettingsControls();
   void createCurveActions();
+  void createProgress();
+  void showProgress(bool busy);
+  void showFit(const CellFit& fitted, const std::vector<IvPoint>& points);
   RunSettings fittedSettings(const CellFit& fitted, std::span<const IvPoint> points) const;
   void createMemo();
   void setTabOrder();
@@ -132,8 +163,9 @@ class TForm1 final : public QWidget {
   std::unique_ptr<ListingMemo> listingMemo_;
   std::unique_ptr<MeasurementRun> run_;
   std::unique_ptr<SessionListingFile> listingFile_;
-  bool running_ = false;       ///< a run is in progress
-  bool closePending_ = false;  ///< the window was asked to close during the run
+  BackgroundWork* work_ = nullptr;  ///< owned by the window
+  bool running_ = false;            ///< a run is in progress
+  bool closePending_ = false;       ///< the window was asked to close during the run
 };
 
 /// The one instance, set while it exists.

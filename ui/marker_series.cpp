@@ -18,16 +18,17 @@ MarkerSeries::MarkerSeries(QCPAxis* keyAxis, QCPAxis* valueAxis, std::shared_ptr
 // point kept is drawn exactly where it was placed here. The range given is ignored: the
 // chart offers no selection, so the series is always drawn as one whole.
 void MarkerSeries::getOptimizedScatterData(QVector<QCPGraphData>* scatterData,
-                                           QCPGraphDataContainer::const_iterator,
-                                           QCPGraphDataContainer::const_iterator) const {
+                                           QCPGraphDataContainer::const_iterator begin,
+                                           QCPGraphDataContainer::const_iterator end) const {
+  if (scatterStyle().shape() != QCPScatterStyle::ssPixmap) {
+    QCPGraph::getOptimizedScatterData(scatterData, begin, end);
+    return;
+  }
   scatterData->clear();
   const QCPAxis* key = keyAxis();
   const QCPAxis* value = valueAxis();
   const QPixmap marker = scatterStyle().pixmap();
-  if (key == nullptr || value == nullptr || scatterStyle().shape() != QCPScatterStyle::ssPixmap ||
-      marker.isNull()) {
-    return;
-  }
+  if (key == nullptr || value == nullptr || marker.isNull()) return;
   const int w = marker.width();
   const int h = marker.height();
 
@@ -98,6 +99,10 @@ QPoint MarkerSeries::Corner(const QPointF& centre, int w, int h) {
 
 void MarkerSeries::drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& scatters,
                                    const QCPScatterStyle& style) const {
+  if (style.shape() != QCPScatterStyle::ssPixmap) {
+    QCPGraph::drawScatterPlot(painter, scatters, style);
+    return;
+  }
   const QPixmap marker = style.pixmap();
   applyScattersAntialiasingHint(painter);
   for (const QPointF& centre : scatters) {

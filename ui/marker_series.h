@@ -16,9 +16,10 @@ namespace solar {
 /// markers whose centre lies outside the plot area but part of which reaches into it.
 ///
 /// Many runs of a study share parts of their curves (and repeated runs share all of them),
-/// so after a hundred runs most stored points sit under a later marker. Only pixmap markers
-/// are drawn.
-class MarkerSeries final : public QCPGraph {
+/// so after a hundred runs most stored points sit under a later marker, and a measured curve
+/// of a million points draws no more markers than its pixels can show. A series whose
+/// marker is not a pixmap is drawn as QCustomPlot draws it.
+class MarkerSeries : public QCPGraph {
  public:
   /// What a draw works in. Series drawn one after another may share one, so that a chart of
   /// many series keeps a single grid of the plot area's size.

@@ -4,8 +4,10 @@
 
 #include <QColor>
 #include <QString>
+#include <cstddef>
 
 #include "curve/measured_curve.h"
+#include "ui/marker_series.h"
 
 namespace solar {
 
@@ -13,8 +15,14 @@ namespace solar {
 /// joined, on a layer above the runs' markers, so that they stand out of a run's dense band
 /// of red squares, with a legend entry that names the file and the number of
 /// points ("測定データ: cell.csv (26 点)"). Holds the curve it shows.
-class MeasuredCurveSeries final : public QCPGraph {
+///
+/// A curve of more than kManyPoints points is drawn with the ring as a pixmap of whole
+/// pixels, which MarkerSeries draws only where no later copy covers it: what the plot area's
+/// pixels can show of it, the same picture as every ring drawn, so that zoom and pan stay
+/// quick with a million points.
+class MeasuredCurveSeries final : public MarkerSeries {
  public:
+  static constexpr std::size_t kManyPoints = 20000;
   /// The layer the series is drawn on, created above the runs' layer on first use.
   static constexpr const char* kLayerName = "measured";
   /// The ring's diameter and outline [pixels]: it reaches 4.75 pixels from its centre, within
@@ -37,5 +45,9 @@ QString MeasuredCurveName(const MeasuredCurve& curve);
 /// The legend's name of a measured curve: its file's name without the directories, and the
 /// number of points.
 QString MeasuredCurveLegendText(const MeasuredCurve& curve);
+
+/// The tooltip of the curve's point `index` (from 0, in the curve's voltage order): the
+/// file's name, the point's number of all and its V and I.
+QString MeasuredPointToolTip(const MeasuredCurve& curve, std::size_t index);
 
 }  // namespace solar

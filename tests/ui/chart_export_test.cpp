@@ -474,22 +474,23 @@ TEST_F(ChartMenus, ColoursPerRunTellTheRunsApartAndOffLeaveTheChartAsItWas) {
   EXPECT_TRUE(chart.Series()->visible());
   EXPECT_EQ(chart.toPixmap().toImage(), red);
 
-  // A further run gets its own series and colour at once; the legend names the latest six
-  // under a line that counts the others.
+  // A further run gets its own series and colour at once; beyond six runs the legend names
+  // every run short, by the words that set it apart.
   chart.SetColoursPerRun(true);
   Press("0.5", "0.01", "2000");
   EXPECT_EQ(chart.graphCount(), 4);
   EXPECT_EQ(chart.legend->itemCount(), 3);
   for (int i = 0; i < 9; ++i) Press("0.5", "0.01", "50000");
   ASSERT_EQ(chart.Runs().Size(), 12u);
-  ASSERT_EQ(chart.legend->itemCount(), static_cast<int>(IvChart::kLegendRuns) + 1);
-  auto* note = qobject_cast<LegendNote*>(chart.legend->item(0));
-  ASSERT_NE(note, nullptr);
-  EXPECT_EQ(note->Text(), QStringLiteral("ほか 6 回の実行 (1–6)"));
-  EXPECT_TRUE(qobject_cast<QCPPlottableLegendItem*>(chart.legend->item(1))
-                  ->plottable()
-                  ->name()
-                  .startsWith(QStringLiteral("7: ")));
+  // A legend of columns counts its empty cells among its elements.
+  QStringList texts;
+  for (int i = 0; i < chart.legend->elementCount(); ++i) {
+    if (auto* item = qobject_cast<TwoLineLegendItem*>(chart.legend->item(i))) texts << item->Text();
+  }
+  ASSERT_EQ(texts.size(), 12);
+  EXPECT_EQ(texts[0], QStringLiteral("1: Rsh=50000"));
+  EXPECT_EQ(texts[1], QStringLiteral("2: Rsh=500"));
+  EXPECT_EQ(texts[11], QStringLiteral("12: Rsh=50000"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "captured_boxes.h"
 #include "core/run_settings.h"
+#include "curve/measured_curve.h"
 #include "ui/iv_chart.h"
 #include "ui/legend_items.h"
 #include "ui/main_form.h"
@@ -132,6 +133,17 @@ class ColoursPerRun : public testing::Test {
     return covered;
   }
 
+  /// The legend's entries in its order, without the empty cells of its last column.
+  QStringList LegendTexts() {
+    QStringList texts;
+    for (int i = 0; i < Chart().legend->elementCount(); ++i) {
+      if (auto* item = qobject_cast<TwoLineLegendItem*>(Chart().legend->item(i))) {
+        texts << item->Text();
+      }
+    }
+    return texts;
+  }
+
   test::CapturedBoxes boxes_;
 
  private:
@@ -186,13 +198,11 @@ TEST_F(ColoursPerRun, ElevenRunsOverThePlotAreaPutTheLegendBesideIt) {
   EXPECT_GT(legend.left(), area.right()) << "right of the plot area";
   EXPECT_LE(legend.right(), Chart().width()) << "on the chart";
   EXPECT_LT(area.width(), wide.width()) << "which narrows to make room";
-  // The latest six runs under the line that counts the other five.
-  ASSERT_EQ(Chart().legend->itemCount(), 7);
-  auto* note = qobject_cast<LegendNote*>(Chart().legend->item(0));
-  ASSERT_NE(note, nullptr);
-  EXPECT_EQ(note->Text(), QStringLiteral("ほか 5 回の実行 (1–5)"));
-  EXPECT_EQ(qobject_cast<QCPPlottableLegendItem*>(Chart().legend->item(6))->plottable()->name(),
-            QStringLiteral("11: S=0.5 Jo=1E-12 Jph=0.01 Rs=10 Rsh=100"));
+  // Every run, named by what sets it apart; the series keeps the whole name.
+  const QStringList texts = LegendTexts();
+  ASSERT_EQ(texts.size(), 11);
+  EXPECT_EQ(texts[0], QStringLiteral("1: Rsh=50000"));
+  EXPECT_EQ(texts[10], QStringLiteral("11: Rsh=100"));
 
   // Off again, the plot area is as wide as before and the legend gone.
   Chart().SetColoursPerRun(false);
@@ -220,6 +230,88 @@ TEST_F(ColoursPerRun, AFittedViewKeepsEveryMarkerWholeBesideTheLegend) {
       ASSERT_LE(y + 4, area.bottom() + 1.5) << point.I;
     }
   }
+}
+
+TEST_F(ColoursPerRun, TwentyFiveRunsAreEachNamedInTheLegendInColumnsBesideThePlot) {
+  std::vector<std::string> shunts;
+  for (int i = 0; i < 25; ++i) shunts.push_back(std::to_string(50000 - 1000 * i));
+  for (const std::string& Rsh : shunts) Press(Rsh.c_str());
+  Chart().SetColoursPerRun(true);
+  Chart().replot();
+  const QStringList texts = LegendTexts();
+  ASSERT_EQ(texts.size(), 25);
+  for (int i = 0; i < 25; ++i) {
+    EXPECT_EQ(texts[i], QString::fromStdString(std::to_string(i + 1) + ": Rsh=" + shunts[i]));
+  }
+  EXPECT_GT(Chart().legend->columnCount(), 1) << "more entries than one column holds";
+  const QRect legend = Chart().legend->outerRect();
+  EXPECT_LE(legend.height(), Chart().axisRect()->rect().height())
+      << "columns no higher than the plot";
+  EXPECT_LE(legend.bottom(), Chart().height()) << "no entry below the chart";
+  EXPECT_LE(legend.right(), Chart().width()) << "no entry beyond the chart";
+  EXPECT_EQ(MarkersUnderTheLegend(), 0);
+  std::vector<QImage> markers;
+  for (std::size_t i = 0; i < 25; ++i) markers.push_back(RunMarker(i).toImage());
+  for (std::size_t a = 0; a < 25; ++a) {
+    for (std::size_t b = a + 1; b < 25; ++b) EXPECT_NE(markers[a], markers[b]) << a << " " << b;
+  }
+  EXPECT_EQ(boxes_.Size(), 0u);
+}
+
+struct HoverCase {
+  double V, I;          // where the pointer rests [V], [A]
+  const char* tooltip;  // UTF-8; what it names, empty for none
+  const char* why;
+};
+
+TEST_F(ColoursPerRun, HoveringAPointNamesItsRunOrTheMeasuredCurvesPoint) {
+  Press("50000");
+  RunSettings hot;
+  hot.constants.T = 320;
+  Form().ApplySettings(hot);
+  Press("500");
+  MeasuredCurve curve;
+  curve.file = "/some/where/cell.csv";
+  curve.points = {{0.1, -0.008}, {0.3, -0.009}};
+  Chart().SetMeasuredCurve(curve);
+  Chart().ResetView();
+  const std::vector<StoredRun>& runs = Chart().Runs().Runs();
+  const IvPoint first = runs[0].points[700];  // 0.499 V, 1 mA from the second run's curve
+  const IvPoint second = runs[1].points[1];
+  const HoverCase cases[] = {
+      {0.3, -0.009, "cell.csv\n点 2 / 2\nV = 0.3 V\nI = -0.009 A", "the measured point on top"},
+      {-0.1, 0.0008, "", "no marker there"},
+  };
+  for (const HoverCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const QPoint pixel(static_cast<int>(std::lround(Chart().xAxis->coordToPixel(c.V))),
+                       static_cast<int>(std::lround(Chart().yAxis->coordToPixel(c.I))));
+    EXPECT_EQ(Chart().PointToolTip(pixel), QString::fromUtf8(c.tooltip));
+  }
+  const auto at = [&](const IvPoint& point) {
+    return Chart().PointToolTip(
+        QPoint(static_cast<int>(std::lround(Chart().xAxis->coordToPixel(point.V))),
+               static_cast<int>(std::lround(Chart().yAxis->coordToPixel(point.I)))));
+  };
+  // Of the run on top, the point nearest the pointer, found here by a search of all.
+  const auto nearest = [&](const StoredRun& run, const IvPoint& pointer) {
+    const double x = std::round(Chart().xAxis->coordToPixel(pointer.V));
+    const double y = std::round(Chart().yAxis->coordToPixel(pointer.I));
+    IvPoint best = run.points[0];
+    double distance = 1e300;
+    for (const IvPoint& p : run.points) {
+      const double d =
+          std::hypot(Chart().xAxis->coordToPixel(p.V) - x, Chart().yAxis->coordToPixel(p.I) - y);
+      if (d < distance) best = p, distance = d;
+    }
+    return best;
+  };
+  EXPECT_EQ(at(second), RunPointToolTip(runs[1], 1, nearest(runs[1], second)))
+      << "the later run's marker lies on top";
+  EXPECT_TRUE(at(second).endsWith(QStringLiteral("S=0.5 Jo=1E-12 Jph=0.01 Rs=10 Rsh=500 T=320")));
+  EXPECT_EQ(at(first), RunPointToolTip(runs[0], 0, nearest(runs[0], first)));
+  EXPECT_TRUE(at(first).startsWith(QStringLiteral("実行 1\nV = 0.")));
+  EXPECT_EQ(boxes_.Size(), 0u);
 }
 
 }  // namespace

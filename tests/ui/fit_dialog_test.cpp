@@ -32,6 +32,7 @@
 #include "ui/main_form.h"
 #include "ui/residual_plot.h"
 #include "ui/short_number_text.h"
+#include "wait_for_work.h"
 
 namespace solar {
 namespace {
@@ -281,6 +282,7 @@ TEST_F(FitInWindow, SettingsTheRunsRefuseLeaveTheFieldsAsTheyWere) {
 
 TEST_F(FitInWindow, FitWithoutACurveDoesNothing) {
   Form().fit();
+  test::WaitForWork(Form());
   EXPECT_EQ(Dialog(), nullptr);
   EXPECT_EQ(boxes_.Size(), 0u);
 }
@@ -296,6 +298,7 @@ TEST_F(FitInWindow, AnAreaThatIsNotANumberIsShownAndNoFitRuns) {
   }
   ASSERT_FALSE(message.isEmpty());
   Form().fit();
+  test::WaitForWork(Form());
   ASSERT_EQ(boxes_.Size(), 1u);
   EXPECT_EQ(boxes_.At(0).text, ErrorBoxText(message));
   EXPECT_EQ(Dialog(), nullptr);
@@ -315,6 +318,7 @@ TEST_F(FitInWindow, ACurveTheFitRefusesShowsTheFitsMessage) {
   }
   ASSERT_FALSE(message.isEmpty()) << "the fit takes an area of 0";
   Form().fit();
+  test::WaitForWork(Form());
   ASSERT_EQ(boxes_.Size(), 1u);
   EXPECT_EQ(boxes_.At(0).text, ErrorBoxText(message));
   EXPECT_EQ(Dialog(), nullptr);
@@ -348,6 +352,7 @@ TEST_F(FitInWindow, TheFittedCellOfACellsCurveRunsWithTheDefaultSweep) {
       ListedCurve(Form(), RunSettings{}, 40, {"0.5", "1E-12", "0.01", "10", "50000"}, figures);
   Form().Chart1->SetMeasuredCurve(curve);
   Form().fit();
+  test::WaitForWork(Form());
   ASSERT_EQ(boxes_.Size(), 0u) << boxes_.At(0).text.toStdString();
   FitDialog* dialog = Dialog();
   ASSERT_NE(dialog, nullptr);
@@ -376,6 +381,7 @@ TEST_F(FitInWindow, AModulesFittedCellGetsASweepOverItsCurveAndAllSevenFigures) 
   Form().Edit1->setText(QStringLiteral("156"));
   Form().Chart1->SetMeasuredCurve(curve);
   Form().fit();
+  test::WaitForWork(Form());
   ASSERT_EQ(boxes_.Size(), 0u) << boxes_.At(0).text.toStdString();
   ASSERT_NE(Dialog(), nullptr);
   const SweepRange sweep = Dialog()->Settings().sweep;

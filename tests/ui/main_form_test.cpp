@@ -4,10 +4,13 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +31,7 @@
 #include "ui/application_title.h"
 #include "ui/iv_chart.h"
 #include "ui/listing_codec.h"
+#include "ui/result_field.h"
 #include "ui/settings_dialog.h"
 #include "ui/stop_box.h"
 #include "ui/window_fonts.h"
@@ -173,12 +177,67 @@ TEST_F(Window, StartsWithItsDesignedControlsTextsAndFocus) {
   EXPECT_FALSE(FileExists()) << "nothing is written before a run";
 }
 
-TEST_F(Window, ResizingMovesNothing) {
-  for (const QSize size : {QSize(300, 200), QSize(1200, 900)}) {
-    Form().resize(size);
+struct ResizeCase {
+  QSize asked;        // the window's size asked for
+  QSize window;       // the size it takes
+  QRect chart, memo;  // where the growing controls stand then
+  const char* why;
+};
+
+const ResizeCase kResizeCases[] = {
+    {{1162, 770},
+     {1162, 770},
+     {24, 184, 1116, 571},
+     {480, 104, 652, 65},
+     "one and a half times the designed size: the chart takes the room, the memo its width"},
+    {{1200, 513}, {1200, 513}, {24, 184, 1154, 314}, {480, 104, 690, 65}, "wider only"},
+    {{775, 450},
+     {775, 450},
+     {24, 184, 729, 251},
+     {480, 104, 265, 65},
+     "lower: the chart gives up height"},
+    {{300, 200},
+     {775, 399},
+     {24, 184, 729, 200},
+     {480, 104, 265, 65},
+     "smaller than the least size: the chart keeps its least height"},
+    {{775, 513},
+     {775, 513},
+     {24, 184, 729, 314},
+     {480, 104, 265, 65},
+     "back at the designed size, all as designed"},
+};
+
+TEST_F(Window, ResizingGrowsTheChartAndTheMemoAndMovesNothing) {
+  const char* const fixed[] = {"Edit1",   "Edit5",   "Edit6",  "Edit12",
+                               "Button1", "Button2", "Label1", "Label23"};
+  std::vector<QRect> places;
+  for (const char* name : fixed) places.push_back(Form().findChild<QWidget*>(name)->geometry());
+  for (const ResizeCase& c : kResizeCases) {
+    SCOPED_TRACE(c.why);
+    Form().resize(c.asked);
     QCoreApplication::processEvents();
-    ExpectControlsInPlace(Form(), "after a resize");
+    EXPECT_EQ(Form().size(), c.window);
+    EXPECT_EQ(Form().Chart1->geometry(), c.chart);
+    EXPECT_EQ(Form().Memo1->geometry(), c.memo);
+    EXPECT_EQ(Form().Label24->geometry(), QRect(24, c.chart.bottom() + 1, c.chart.width(), 15));
+    for (std::size_t i = 0; i < std::size(fixed); ++i) {
+      EXPECT_EQ(Form().findChild<QWidget*>(fixed[i])->geometry(), places[i]) << fixed[i];
+    }
   }
+  ExpectControlsInPlace(Form(), "back at the designed size");
+}
+
+TEST_F(Window, PicturesKeepTheirSizeWhateverTheWindowsSize) {
+  Press();
+  Form().resize(1162, 770);
+  QCoreApplication::processEvents();
+  const QRect plotArea = Form().Chart1->axisRect()->rect();
+  const QCPRange voltages = Form().Chart1->xAxis->range();
+  Form().Chart1->CopyImage();
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), IvChart::kPictureSize);
+  EXPECT_EQ(Form().Chart1->axisRect()->rect(), plotArea) << "the screen's layout again";
+  EXPECT_EQ(Form().Chart1->xAxis->range(), voltages);
 }
 
 TEST_F(Window, JapaneseFacesResolveToTheIpaFonts) {
@@ -229,6 +288,29 @@ TEST_F(Window, OnePressShowsResultsListingPointsAndWritesTheFile) {
 
   EXPECT_EQ(Form().Chart1->Store().Size(), 1201u) << "the starting point and 1200 listed ones";
   EXPECT_EQ(Form().Series1->data()->size(), 1201);
+}
+
+TEST_F(Window, ResultFieldsShowTheirNumbersFromTheStartAndWholeInTheTooltip) {
+  Press();
+  const std::vector<ResultField*> fields = {
+      qobject_cast<ResultField*>(Form().Edit6), qobject_cast<ResultField*>(Form().Edit7),
+      qobject_cast<ResultField*>(Form().Edit8), qobject_cast<ResultField*>(Form().Edit12)};
+  for (ResultField* field : fields) {
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->cursorPosition(), 0) << field->objectName().toStdString();
+    EXPECT_EQ(field->toolTip(), field->text());
+    EXPECT_TRUE(field->TextCut()) << "the run's numbers are longer than the field";
+    EXPECT_FALSE(field->ShowsCutMark()) << "no mark while the pointer is elsewhere";
+  }
+  // Visited and left at the end of the text: shown from its start again.
+  Form().Edit7->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(Form().Edit7, Qt::Key_End);
+  EXPECT_EQ(Form().Edit7->cursorPosition(), Form().Edit7->text().size());
+  Form().Edit8->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(Form().Edit7->cursorPosition(), 0);
+  Form().Edit7->setText(QStringLiteral("1"));
+  EXPECT_FALSE(fields[1]->TextCut());
+  EXPECT_EQ(Form().Edit7->toolTip(), QStringLiteral("1"));
 }
 
 TEST_F(Window, TwoPressesAccumulateListingPointsAndFile) {

@@ -31,6 +31,7 @@
 #include "ui/run_legend.h"
 #include "ui/runs_csv.h"
 #include "ui/save_file_dialog.h"
+#include "wait_for_work.h"
 
 namespace solar {
 namespace {
@@ -91,7 +92,10 @@ class MeasuredCurveWindow : public testing::Test {
   IvChart& Chart() { return *form_->Chart1; }
   QString Path(const QString& name) const { return directory_.filePath(name); }
   void Press() { QTest::mouseClick(form_->Button1, Qt::LeftButton); }
-  void CtrlO() { QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier); }
+  void CtrlO() {
+    QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
+    test::WaitForWork(*form_);
+  }
 
   /// The chart's state a user can see or save: its picture and its runs CSV.
   struct Visible {
