@@ -100,8 +100,8 @@ TEST(SignalStress, NoTemporaryFileOutlivesAStudyKilledOnSixtyFourJobs) {
     runners.emplace_back([&, t] {
       std::mt19937 random(20261217u + static_cast<unsigned>(t));
       for (int study = t; study < kStudies; study += kAtOnce) {
-        KillOneStudy(cases[study % std::size(cases)], "out" + std::to_string(t), random,
-                     leftovers[t], signalled[t]);
+        KillOneStudy(cases[static_cast<std::size_t>(study) % std::size(cases)],
+                     "out" + std::to_string(t), random, leftovers[t], signalled[t]);
       }
     });
   }
