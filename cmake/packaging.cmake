@@ -37,6 +37,7 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL main)
 set(CPACK_DEBIAN_MAIN_PACKAGE_NAME solar-iv)
 set(CPACK_DEBIAN_MAIN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_MAIN_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 if(SOLAR_IV_PYTHON)
   list(APPEND CPACK_COMPONENTS_ALL python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-solar-iv)
@@ -46,8 +47,8 @@ if(SOLAR_IV_PYTHON)
       "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}.999), python3-numpy")
   string(CONCAT CPACK_DEBIAN_PYTHON_DESCRIPTION
     "Python module of solar-iv: runs, the exact solver, fits, studies, comparisons\n"
-    "solar_iv gives Python the listing-exact run of solar-iv, its exact single-diode\n"
-    "current, the fit of measured curves, studies on every core and the comparison of\n"
-    "listings, on numpy arrays.")
+    "solar_iv gives Python the listing-exact run of solar-iv, its exact\n"
+    "single-diode current, the fit of measured curves, studies on every core and\n"
+    "the comparison of listings, on numpy arrays.")
 endif()
 include(CPack)

@@ -2,7 +2,9 @@
 # Builds the Debian package from a build directory, checks it with lintian, installs it with
 # apt-get, runs both installed programs from PATH (the window's smoke test on a virtual X
 # display) and checks the installed desktop entry, metainfo, manual pages (their units too)
-# and copyright file and the package's maintainer; the package is removed again at the end.
+# and copyright file and the package's maintainer; the same for the Python module's package
+# python3-solar-iv where the build made one, whose module must import from dist-packages and
+# run. The packages are removed again at the end.
 #
 #   bash scripts/package_check.sh [BUILD_DIRECTORY]
 set -euo pipefail
@@ -11,16 +13,20 @@ build=$(realpath "${1:-$root/build}")
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
-rm -f "$build"/solar-iv_*.deb
+rm -f "$build"/solar-iv_*.deb "$build"/python3-solar-iv_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/solar-iv_*.deb)
-# Debian's own checks of the package: an error or a warning fails, the rest is shown.
-lintian --fail-on error,warning --tag-display-limit 0 "$deb" ||
-  { echo "package check: lintian finds errors or warnings in $(basename "$deb")" >&2; exit 1; }
+python_deb=$(ls "$build"/python3-solar-iv_*.deb 2>/dev/null || true)
+# Debian's own checks of the packages: an error or a warning fails, the rest is shown.
+for package in "$deb" $python_deb; do
+  lintian --fail-on error,warning --tag-display-limit 0 "$package" ||
+    { echo "package check: lintian finds errors or warnings in $(basename "$package")" >&2; exit 1; }
+done
 # --reinstall: a package of the same version left from an earlier check is replaced too.
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --reinstall "$deb" >/dev/null
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --reinstall "$deb" $python_deb >/dev/null
 work=$(mktemp -d)
-trap 'DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq solar-iv >/dev/null; rm -rf "$work"' EXIT
+installed="solar-iv${python_deb:+ python3-solar-iv}"
+trap 'DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq $installed >/dev/null; rm -rf "$work"' EXIT
 
 fail() {
   echo "package check: $*" >&2
@@ -65,6 +71,17 @@ maintainer=$(dpkg-deb -f "$deb" Maintainer)
   fail "the package's maintainer is '$maintainer'"
 dpkg-deb -f "$deb" Depends | grep -qw qt6-translations-l10n ||
   fail "the package does not depend on Qt's translations"
+
+if [ -n "$python_deb" ]; then
+  # Isolated (-I): from dist-packages, whatever PYTHONPATH or the current directory hold.
+  figures=$(cd "$work" && /usr/bin/python3 -I -c \
+    "import solar_iv; print(solar_iv.__file__); print(solar_iv.run(0.5, 1e-12, 0.01, 10, 50000).figures)") ||
+    fail "the installed module does not run"
+  [[ "$figures" == /usr/lib/python3/dist-packages/solar_iv/* ]] ||
+    fail "the module was imported from $(head -n 1 <<<"$figures")"
+  [[ "$figures" == *"'Voc': 0.892776322492829"* ]] || fail "the installed module's run gave $figures"
+  [ -s /usr/share/doc/python3-solar-iv/copyright ] || fail "no copyright file of python3-solar-iv"
+fi
 
 bash "$root/tests/ui/xvfb_smoke.sh" /usr/bin/solar-iv "$build/tests/ui/close_window"
 echo "package check: $(basename "$deb") installs, and its programs run"
