@@ -2,13 +2,16 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 
+#include "curve/curve_option_names.h"
 #include "curve/measured_curve_reader.h"
 #include "measure/round_trip_number.h"
 #include "python/measured_curve_object.h"
 #include "python/module_parts.h"
+#include "python/parameter_text.h"
 
 namespace py = pybind11;
 
@@ -33,27 +36,52 @@ py::array_t<double> Column(const MeasuredCurve& c, bool voltage) {
 const char* const kReadDoc =
     R"(Reads a measured I-V curve from a file, as solar-iv-measure --fit reads it.
 
-The file is a CSV table with a header naming a voltage and a current column, two columns of
-numbers separated by blanks or tabs, or one of this program's own outputs (a listing, a
-points file, the window's runs CSV). voltage_column and current_column name the header's
-columns; mA=True takes the currents in mA (a header that says mA does so by itself); sign
-is "load" (this program's: negative where the cell delivers power) or "generator", told by
-the data when None; run picks a run of a listing or a runs CSV (from 1; the last when
-None).
+The file is a table (CSV, ";"-separated, tabs or blanks, with or without a header), or one
+of this program's own outputs (a listing, a points file, the window's runs CSV). Every
+choice left None is told by the file, as the command tells it: voltage_column and
+current_column name the header's columns; mA=True or unit ("A", "mA", "A/cm2", "mA/cm2")
+gives the current's unit, S [cm2] the area a density is multiplied by; sign is "load"
+(this program's: negative where the cell delivers power) or "generator"; dark=True or False
+says whether it is a dark curve; run picks a run of a listing or runs CSV, or a sweep of a
+table (from 1; the last when None); separator (",", ";", "tab", "blanks") and
+decimal_separator ("." or ",") give the table's form.
 
-Returns a Curve: V [V] and I [A] sorted by voltage in this program's sign, the sign the
-file was read with, whether it was told by the data, and the reader's warnings. Raises
-CurveError with the command's message.)";
+Returns a Curve: V [V] and I [A] sorted by voltage in this program's sign, with what was
+told or given (sign, sign_detected, sign_sure, dark, dark_detected, unit, run, run_count,
+columns) and the reader's warnings. Raises CurveError with the command's message.)";
 
 }  // namespace
 
-CurveReadOptions CurveOptions(py::handle voltageColumn, py::handle currentColumn, bool milliamperes,
-                              py::handle sign, py::handle run) {
+CurveReadOptions CurveOptions(const CurveKeywords& k) {
   CurveReadOptions options;
-  options.voltageColumn = OptionalText(voltageColumn, "voltage_column");
-  options.currentColumn = OptionalText(currentColumn, "current_column");
-  if (milliamperes) options.milliamperes = true;
-  if (const auto named = OptionalText(sign, "sign")) {
+  options.voltageColumn = OptionalText(k.voltageColumn, "voltage_column");
+  options.currentColumn = OptionalText(k.currentColumn, "current_column");
+  if (k.milliamperes) options.unit = CurrentUnit::Milliampere;
+  if (const auto named = OptionalText(k.unit, "unit")) {
+    const std::optional<CurrentUnit> unit = CurrentUnitNamed(*named);
+    if (!unit) throw py::value_error("unit: '" + *named + "' is none of A, mA, A/cm2 and mA/cm2");
+    if (k.milliamperes && *unit != CurrentUnit::Milliampere) {
+      throw py::value_error("mA and unit " + *named + " contradict each other");
+    }
+    options.unit = unit;
+  }
+  if (const auto named = OptionalText(k.separator, "separator")) {
+    options.separator = FieldSeparatorNamed(*named);
+    if (!options.separator) {
+      throw py::value_error("separator: '" + *named + "' is none of , ; tab and blanks");
+    }
+  }
+  if (const auto named = OptionalText(k.decimalSeparator, "decimal_separator")) {
+    if (*named != "." && *named != ",") {
+      throw py::value_error("decimal_separator: '" + *named + "' is neither . nor ,");
+    }
+    if (*named == "," &&
+        options.separator.value_or(FieldSeparator::Comma) == FieldSeparator::Comma) {
+      throw py::value_error("decimal_separator , needs another separator than ,");
+    }
+    options.decimalSeparator = (*named)[0];
+  }
+  if (const auto named = OptionalText(k.sign, "sign")) {
     if (*named == "load") {
       options.sign = CurrentSign::Load;
     } else if (*named == "generator") {
@@ -62,13 +90,24 @@ CurveReadOptions CurveOptions(py::handle voltageColumn, py::handle currentColumn
       throw py::value_error("sign: '" + *named + "' is neither generator nor load");
     }
   }
-  if (!run.is_none()) {
-    if (!py::isinstance<py::int_>(run) || py::isinstance<py::bool_>(run)) {
+  if (!k.run.is_none()) {
+    if (!py::isinstance<py::int_>(k.run) || py::isinstance<py::bool_>(k.run)) {
       throw py::type_error("run must be an int or None");
     }
-    const long long k = run.cast<long long>();
-    if (k < 1) throw py::value_error("run must be 1 or more");
-    options.run = static_cast<std::size_t>(k);
+    const long long run = k.run.cast<long long>();
+    if (run < 1) throw py::value_error("run must be 1 or more");
+    options.run = static_cast<std::size_t>(run);
+  }
+  if (!k.area.is_none()) {
+    const double area = NumberArgument(k.area, "S");
+    if (!(area > 0) || !std::isfinite(area))
+      throw py::value_error("S: the area must be above 0 cm²");
+    options.area = area;
+  }
+  if (!k.dark.is_none()) {
+    if (!py::isinstance<py::bool_>(k.dark))
+      throw py::type_error("dark must be True, False or None");
+    options.dark = k.dark.cast<bool>();
   }
   return options;
 }
@@ -129,6 +168,27 @@ void AddCurve(py::module_& m) {
           "sign_detected", [](const Curve& c) { return c.curve.signDetected; },
           "Whether the sign was told by the data rather than given.")
       .def_property_readonly(
+          "sign_sure", [](const Curve& c) { return c.curve.signSure; },
+          "False where the data barely tell the sign.")
+      .def_property_readonly(
+          "dark", [](const Curve& c) { return c.curve.dark; },
+          "Whether no point delivers power: a dark curve, whose photocurrent is 0.")
+      .def_property_readonly(
+          "dark_detected", [](const Curve& c) { return c.curve.darkDetected; },
+          "Whether dark was told by the data rather than given.")
+      .def_property_readonly(
+          "unit", [](const Curve& c) { return std::string(CurrentUnitName(c.curve.unit)); },
+          "The current column's unit as read: A, mA, A/cm2 or mA/cm2.")
+      .def_property_readonly(
+          "run", [](const Curve& c) { return c.curve.run; },
+          "Which run or sweep of the file the points are, from 1.")
+      .def_property_readonly(
+          "run_count", [](const Curve& c) { return c.curve.runCount; },
+          "How many runs or sweeps the file holds.")
+      .def_property_readonly(
+          "columns", [](const Curve& c) { return c.curve.columns; },
+          "The header's column names, empty without a header.")
+      .def_property_readonly(
           "warnings", [](const Curve& c) { return c.curve.warnings; },
           "The reader's warnings, each a sentence naming the file.")
       .def_property_readonly(
@@ -142,13 +202,18 @@ void AddCurve(py::module_& m) {
   m.def(
       "read_curve",
       [](py::handle path, py::handle voltageColumn, py::handle currentColumn, bool milliamperes,
-         py::handle sign, py::handle run) {
-        return Curve{ReadCurveFile(
-            path, CurveOptions(voltageColumn, currentColumn, milliamperes, sign, run))};
+         py::handle sign, py::handle run, py::handle S, py::handle dark, py::handle unit,
+         py::handle separator, py::handle decimalSeparator) {
+        const CurveKeywords keywords{
+            voltageColumn, currentColumn, milliamperes,    sign, run, S, dark,
+            unit,          separator,     decimalSeparator};
+        return Curve{ReadCurveFile(path, CurveOptions(keywords))};
       },
       kReadDoc, py::arg("path"), py::kw_only(), py::arg("voltage_column") = py::none(),
       py::arg("current_column") = py::none(), py::arg("mA") = false, py::arg("sign") = py::none(),
-      py::arg("run") = py::none());
+      py::arg("run") = py::none(), py::arg("S") = py::none(), py::arg("dark") = py::none(),
+      py::arg("unit") = py::none(), py::arg("separator") = py::none(),
+      py::arg("decimal_separator") = py::none());
 }
 
 }  // namespace solar::python

@@ -71,7 +71,8 @@ const char* const kFitDoc =
 
 The curve is a Curve (read_curve), a path, or V [V] and I [A] arrays (I given): arrays are
 read as a file of two columns would be, with sign ("load", "generator", or told by the data
-when None) and mA as for files. S [cm2] is the cell's area, T [K] its temperature, n the
+when None), mA and dark (a dark curve, whose photocurrent is 0: True, False, or told by the
+data when None) as for files. S [cm2] is the cell's area, T [K] its temperature, n the
 ideality factor to keep (fitted when None); si_constants takes the exact SI k and q.
 
 Returns a Fit: rmse and max_residual [A] (max_residual_V where it lies), parameters (a dict
@@ -172,9 +173,10 @@ void AddFit(py::module_& m) {
   m.def(
       "fit",
       [](py::handle curve, py::handle I, py::handle S, py::handle T, py::handle n, bool siConstants,
-         py::handle sign, bool milliamperes) {
-        const CurveReadOptions options =
-            CurveOptions(py::none(), py::none(), milliamperes, sign, py::none());
+         py::handle sign, bool milliamperes, py::handle dark) {
+        const CurveKeywords keywords{py::none(), py::none(), milliamperes, sign,       py::none(),
+                                     S,          dark,       py::none(),   py::none(), py::none()};
+        const CurveReadOptions options = CurveOptions(keywords);
         FitJob job;
         job.read = options;
         job.keepResiduals = true;
@@ -215,7 +217,7 @@ void AddFit(py::module_& m) {
       },
       kFitDoc, py::arg("curve"), py::arg("I") = py::none(), py::kw_only(), py::arg("S") = 1.0,
       py::arg("T") = 300, py::arg("n") = py::none(), py::arg("si_constants") = false,
-      py::arg("sign") = py::none(), py::arg("mA") = false);
+      py::arg("sign") = py::none(), py::arg("mA") = false, py::arg("dark") = py::none());
 }
 
 }  // namespace solar::python

@@ -15,10 +15,17 @@ struct Curve {
 };
 
 /// The reader's options of the keywords voltage_column, current_column, mA, sign ("load",
-/// "generator" or None: told by the data) and run (from 1, None: the last). TypeError or
-/// ValueError naming a bad one.
-CurveReadOptions CurveOptions(pybind11::handle voltageColumn, pybind11::handle currentColumn,
-                              bool milliamperes, pybind11::handle sign, pybind11::handle run);
+/// "generator" or None: told by the data), run (from 1, None: the last), S (the area [cm²]
+/// a density is multiplied by), dark (True, False or None: told by the data), unit ("A",
+/// "mA", "A/cm2", "mA/cm2"), separator (",", ";", "tab", "blanks") and decimal_separator
+/// ("." or ","), as the batch command's --fit options make them. TypeError or ValueError
+/// naming a bad one, with the command's words.
+struct CurveKeywords {
+  pybind11::handle voltageColumn, currentColumn;
+  bool milliamperes = false;
+  pybind11::handle sign, run, area, dark, unit, separator, decimalSeparator;
+};
+CurveReadOptions CurveOptions(const CurveKeywords& keywords);
 
 /// Reads a measured curve from the file `path` (str or os.PathLike) with the interpreter's
 /// lock released; CurveError as the batch command's --fit has it.

@@ -45,6 +45,13 @@ class Curve:
     I: npt.NDArray[np.float64]
     sign: str
     sign_detected: bool
+    sign_sure: bool
+    dark: bool
+    dark_detected: bool
+    unit: str
+    run: int
+    run_count: int
+    columns: list[str]
     warnings: list[str]
     file: str
     def __len__(self) -> int: ...
@@ -131,6 +138,11 @@ def read_curve(
     mA: bool = False,
     sign: Optional[str] = None,
     run: Optional[int] = None,
+    S: Optional[Number] = None,
+    dark: Optional[bool] = None,
+    unit: Optional[str] = None,
+    separator: Optional[str] = None,
+    decimal_separator: Optional[str] = None,
 ) -> Curve: ...
 def fit(
     curve: Union[Curve, PathLike, ArrayLike],
@@ -142,4 +154,5 @@ def fit(
     si_constants: bool = False,
     sign: Optional[str] = None,
     mA: bool = False,
+    dark: Optional[bool] = None,
 ) -> Fit: ...

@@ -30,6 +30,10 @@ FITS = [
      [EXAMPLES / "bench-cell.txt"]),
     ("a golden listing's points", lambda: solar_iv.fit(EXAMPLES / "Memo.txt", S=0.5),
      ["--S", "0.5", EXAMPLES / "Memo.txt"]),
+    ("the example's dark curve", lambda: solar_iv.fit(EXAMPLES / "dark-cell.csv"),
+     [EXAMPLES / "dark-cell.csv"]),
+    ("a dark curve said to be one", lambda: solar_iv.fit(EXAMPLES / "dark-cell.csv", dark=True),
+     ["--dark", EXAMPLES / "dark-cell.csv"]),
 ]
 
 
@@ -82,6 +86,24 @@ def test_read_curve():
     np.testing.assert_array_equal(forced.I, curve.I)
 
 
+def test_read_options_as_the_commands(tmp_path):
+    # A ";"-table with "," decimals and a density in mA/cm2, read as the command reads it.
+    lines = (EXAMPLES / "measured-cell.csv").read_text().splitlines()
+    rows = [line.split(",") for line in lines[2:]]
+    text = "V;J\n" + "".join(f"{v.replace('.', ',')};{float(i) / 2:.6f}".replace(".", ",") + "\n"
+                             for v, i, _ in rows)
+    (tmp_path / "cell.csv").write_text(text)
+    options = dict(S=2, unit="mA/cm2", separator=";", decimal_separator=",", sign="generator")
+    curve = solar_iv.read_curve(tmp_path / "cell.csv", **options)
+    assert curve.unit == "mA/cm2" and curve.columns == ["V", "J"] and not curve.sign_detected
+    np.testing.assert_allclose(curve.I, solar_iv.read_curve(MEASURED).I, rtol=1e-5)
+    record = fit_record("--S", "2", "--unit", "mA/cm2", "--separator", ";", "--decimal-separator", ",",
+                        "--sign", "generator", tmp_path / "cell.csv")
+    assert solar_iv.fit(curve, S=2).to_dict() == record
+    dark = solar_iv.read_curve(EXAMPLES / "dark-cell.csv")
+    assert dark.dark and dark.dark_detected
+
+
 ERRORS = [
     ("a missing file", lambda: solar_iv.read_curve("no-such.csv"), solar_iv.CurveError,
      "no-such.csv: cannot read"),
@@ -90,6 +112,13 @@ ERRORS = [
     ("an unknown sign", lambda: solar_iv.read_curve(MEASURED, sign="up"), ValueError,
      "'up' is neither generator nor load"),
     ("run 0", lambda: solar_iv.read_curve(MEASURED, run=0), ValueError, "run"),
+    ("an unknown unit", lambda: solar_iv.read_curve(MEASURED, unit="uA"), ValueError,
+     "'uA' is none of A, mA, A/cm2 and mA/cm2"),
+    ("mA against another unit", lambda: solar_iv.read_curve(MEASURED, mA=True, unit="A"), ValueError,
+     "contradict"),
+    ("a decimal comma in a comma table", lambda: solar_iv.read_curve(MEASURED, decimal_separator=","),
+     ValueError, "needs another separator"),
+    ("dark as a text", lambda: solar_iv.read_curve(MEASURED, dark="yes"), TypeError, "dark"),
     ("too few points", lambda: solar_iv.fit([0.0, 0.5], [-1.0, 1.0]), solar_iv.CurveError,
      "a fit needs at least"),
     ("arrays of different lengths", lambda: solar_iv.fit([0.0, 0.5], [1.0]), ValueError, "same length"),
