@@ -6,15 +6,24 @@
 //     (goal: ratio_to_scipy at most 0.2);
 //   - Study: solar_iv.study of 10,000 cells against solar-iv-measure --table on the same
 //     cells as a CSV file, on the same jobs (goal: throughput_ratio at least 0.9, the
-//     module's cells per second over the command's).
+//     module's cells per second over the command's);
+//   - Fit: solar_iv.fit from V and I arrays of a 26-point curve against the same work in
+//     C++ (FitCurve: the fit and the fitted cell's run, as --fit does it) on the same
+//     points (goal: added_fraction, the module's time over the C++ one less 1, at most
+//     0.05).
 // The time shown is the module's; the counters hold the other side and the ratio.
 
 #include <benchmark/benchmark.h>
 #include <pybind11/embed.h>
+#include <pybind11/numpy.h>
 
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "batch/fit_one_file.h"
+#include "support/synthetic_curve.h"
 
 namespace py = pybind11;
 
@@ -114,6 +123,36 @@ BENCHMARK(Study)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+void Fit(benchmark::State& state) {
+  py::dict& g = Globals();
+  // A 30 mA cell measured with noise of 1e-4 of its photocurrent, as fit_benchmark has it.
+  const solar::test::SyntheticCell cell{{1, 1e-10, 0.03, 2, 5000}, 1.5};
+  const std::vector<solar::IvPoint> points =
+      solar::test::SyntheticCurve(cell, -0.2, 0.85, 26, 1e-4 * 0.03, 7);
+  py::array_t<double> V(static_cast<py::ssize_t>(points.size()));
+  py::array_t<double> I(static_cast<py::ssize_t>(points.size()));
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    V.mutable_data()[i] = points[i].V;
+    I.mutable_data()[i] = points[i].I;
+  }
+  solar::MeasuredCurve curve;
+  curve.file = "the arrays";
+  curve.points = points;
+  solar::FitJob job;
+  job.keepResiduals = true;
+  const py::object fit = g["solar_iv"].attr("fit");
+  double moduleSeconds = 0, cppSeconds = 0;
+  for (auto _ : state) {
+    const double m = Seconds([&] { fit(V, I); });
+    cppSeconds += Seconds([&] { benchmark::DoNotOptimize(solar::FitCurve(curve, job)); });
+    moduleSeconds += m;
+    state.SetIterationTime(m);
+  }
+  state.counters["cpp_ms"] = 1e3 * cppSeconds / static_cast<double>(state.iterations());
+  state.counters["added_fraction"] = moduleSeconds / cppSeconds - 1;
+}
+BENCHMARK(Fit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 
