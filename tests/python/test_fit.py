@@ -166,3 +166,28 @@ def test_threads_give_the_serial_fits():
     for t in threads:
         t.join()
     assert parallel == serial
+
+
+def test_fits_and_exact_currents_at_once_give_the_serial_results():
+    curve = solar_iv.read_curve(MEASURED)
+    V = np.linspace(-0.2, 1.0, 50001)
+    jobs = [("fit", t) for t in (295, 300, 305)] + [("exact", r) for r in (1, 5, 10, 20)]
+
+    def result(job):
+        kind, value = job
+        if kind == "fit":
+            return solar_iv.fit(curve, T=value).to_dict()
+        return solar_iv.exact_current(V, 0.5, 1e-12, 0.01, value, 50000).tolist()
+
+    serial = [result(job) for job in jobs]
+    parallel = [None] * len(jobs)
+
+    def work(i):
+        parallel[i] = result(jobs[i])
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(len(jobs))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert parallel == serial
