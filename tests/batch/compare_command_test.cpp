@@ -154,6 +154,51 @@ std::vector<Case> Cases() {
                 "only the last printed digit differs: no\n" +
                 kSame;
        }},
+      // A value without a number is counted apart, as one or as several.
+      {"one current NAN: counted, it has no size",
+       {"old.txt", "new.txt"},
+       [line602](const std::string& old) {
+         return Replaced(old, 602, line602.substr(0, line602.find(' ')) + "     NAN");
+       },
+       1,
+       [line602] {
+         return "old.txt and new.txt differ\n"
+                "first difference: line 602 of both\n"
+                "  old.txt: " +
+                line602 + "\n  new.txt: " + line602.substr(0, line602.find(' ')) +
+                "     NAN\n"
+                "runs: 2 runs in old.txt, 2 in new.txt; 1 differs\n"
+                "  run 1: 1 of 1200 lines differs\n"
+                "largest difference in V: none\n"
+                "largest difference in I: 1 value is NAN or infinite and has no size\n"
+                "only the last printed digit differs: no\n" +
+                kSame;
+       }},
+      {"a current NAN and one INF: two values, which have no size",
+       {"old.txt", "new.txt"},
+       [](const std::string& old) {
+         std::string edited = old;
+         for (const auto& [number, text] : {std::pair{602, "NAN"}, std::pair{603, "INF"}}) {
+           const std::string line = Line(edited, static_cast<std::size_t>(number));
+           edited = Replaced(edited, static_cast<std::size_t>(number),
+                             line.substr(0, line.find(' ')) + "     " + text);
+         }
+         return edited;
+       },
+       1,
+       [line602] {
+         return "old.txt and new.txt differ\n"
+                "first difference: line 602 of both\n"
+                "  old.txt: " +
+                line602 + "\n  new.txt: " + line602.substr(0, line602.find(' ')) +
+                "     NAN\n"
+                "runs: 2 runs in old.txt, 2 in new.txt; 1 differs\n"
+                "  run 1: 2 of 1200 lines differ\n"
+                "largest difference in V: none\n"
+                "largest difference in I: 2 values are NAN or infinite and have no size\n"
+                "only the last printed digit differs: no\n" +
+                kSame;
+       }},
       {"a run missing at the end",
        {"old.txt", "new.txt"},
        [](const std::string& old) {
