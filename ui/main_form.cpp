@@ -344,9 +344,17 @@ void TForm1::createProgress() {
   layout->addWidget(CancelButton);
   connect(CancelButton, &QPushButton::clicked, this, &TForm1::cancelWork);
   Progress->hide();
+}
 
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(escape, &QShortcut::activated, this, &TForm1::cancelWork);
+// Esc reaches the window as a key the focused field leaves alone; a shortcut would not see
+// it, since a line edit claims Esc for itself before shortcuts are looked up.
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && work_->Busy()) {
+    cancelWork();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TForm1::showProgress(bool busy) {

@@ -10,6 +10,7 @@
 #include "measure/measurement_listing.h"
 
 class QCloseEvent;
+class QKeyEvent;
 class QCPGraph;
 class QLabel;
 class QLineEdit;
@@ -134,6 +135,7 @@ class TForm1 final : public QWidget {
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
