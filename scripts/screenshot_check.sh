@@ -24,11 +24,20 @@ bash "$root/scripts/screenshot_colours.sh" "$window" > /dev/null
 bash "$root/scripts/fit_example.sh" "$batch" > /dev/null
 (cd "$fresh" && "$batch" --vary Rs=0:50:50 0.5 1E-12 0.01 10 50000 > rs-study.csv)
 bash "$root/scripts/plot_study.sh" "$fresh/rs-study.csv" Rs Pmax "$fresh/rs-study.png" > /dev/null
+# The Python example draws into the docs/ beside its own data/examples/, so it runs from a
+# copy of the two.
+if [ -d "$build/python" ]; then
+  mkdir -p "$fresh/tree/data" "$fresh/tree/docs"
+  cp -r "$root/data/examples" "$fresh/tree/data/"
+  (cd "$fresh/tree" && PYTHONPATH="$build/python" python3 data/examples/python_example.py > /dev/null)
+  mv "$fresh/tree/docs/python-example.png" "$fresh/"
+fi
 
 declare -A maker=(
   [screenshot.png]=scripts/screenshot.sh [chart-menu.png]=scripts/screenshot.sh
   [fit-window.png]=scripts/screenshot_fit.sh [colours-per-run.png]=scripts/screenshot_colours.sh
   [fit-example.png]=scripts/fit_example.sh [rs-study.png]=scripts/plot_study.sh
+  [python-example.png]=data/examples/python_example.py
 )
 failed=0
 for committed in "$root"/docs/*.png; do
