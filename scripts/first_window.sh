@@ -92,6 +92,23 @@ focused() {
   return 1
 }
 
+# Waits until window $2's picture differs from the picture $1 taken before an action and has
+# settled again: the action's result has been drawn. Fails after 60 s.
+picture_changed() {
+  for _ in $(seq 600); do
+    import -window "$2" .now.png
+    if [ "$(compare -metric AE "$1" .now.png null: 2>&1)" != 0 ]; then
+      settled_picture .settled.png -window "$2"
+      rm -f .now.png .settled.png
+      return 0
+    fi
+    sleep 0.1
+  done
+  rm -f .now.png
+  echo "the window did not change" >&2
+  return 1
+}
+
 # Presses 測定 (at its centre, x 709, y 44) in window $1 and waits until the run has been
 # drawn: the listing Memo.txt has grown and the window's picture has changed from before
 # the press and settled. Clicks and keys given while a run is under way are dropped, so the
@@ -103,15 +120,6 @@ press_run() {
   settled_picture .before-run.png -window "$1"
   xdotool click 1
   file_grew Memo.txt "$size"
-  for _ in $(seq 600); do
-    import -window "$1" .during-run.png
-    if [ "$(compare -metric AE .before-run.png .during-run.png null: 2>&1)" != 0 ]; then
-      settled_picture .after-run.png -window "$1"
-      rm -f .before-run.png .during-run.png .after-run.png
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "the window did not show the run" >&2
-  return 1
+  picture_changed .before-run.png "$1" || { echo "the window did not show the run" >&2; return 1; }
+  rm -f .before-run.png
 }

@@ -53,6 +53,7 @@ other_window() { other_window_of "$pid" "$window"; }
 press_run "$window"
 
 xdotool mousemove --window "$window" 116 42 click 1
+settled_picture .before-load.png -window "$window"
 xdotool key ctrl+o
 dialog=$(other_window) || { echo "no file dialog appeared" >&2; exit 1; }
 xdotool mousemove --window "$dialog" 20 20
@@ -60,6 +61,8 @@ focused "$dialog"
 xdotool type --delay 20 "$PWD/cell-measured.csv"
 xdotool key Return
 only_window_of "$pid" "$window"
+# The curve is read off the window's thread: フィット is greyed out until it is drawn.
+picture_changed .before-load.png "$window"
 
 xdotool mousemove --window "$window" 300 300 click 3  # the chart's menu; its last entry
 other_window > /dev/null || { echo "no menu appeared" >&2; exit 1; }
