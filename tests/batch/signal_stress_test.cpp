@@ -112,6 +112,9 @@ TEST(SignalStress, NoTemporaryFileOutlivesAStudyKilledOnSixtyFourJobs) {
     left += leftovers[t];
     byTheSignal += signalled[t];
   }
+  // Told in the log as well, where a run's figures are read.
+  RecordProperty("leftover_temporary_files", static_cast<int>(left));
+  RecordProperty("ended_by_their_signal", byTheSignal);
   EXPECT_EQ(left, 0u);
   // Only the studies of a double Ctrl+C may end by the first one's stop.
   EXPECT_GE(byTheSignal, kStudies * 4 / 5);
