@@ -63,7 +63,12 @@ void KillOneStudy(const StressCase& c, const std::string& directory, std::mt1993
     }
     usleep(1000);
   }
-  for (const int s : c.signals) kill(pid, s);
+  for (std::size_t i = 0; i < c.signals.size(); ++i) {
+    // A moment between two signals, so that the second mostly comes as a second rather
+    // than merging into the first while it is pending; nothing depends on its length.
+    if (i > 0) usleep(2000);
+    kill(pid, c.signals[i]);
+  }
   status = test::WaitForEnd(pid);
   // Two Ctrl+C that arrive as one are a request to stop, which ends the study with its own
   // status; every other ending is by the signal.
