@@ -240,8 +240,9 @@ TEST_F(ColoursPerRun, TwentyFiveRunsAreEachNamedInTheLegendInColumnsBesideThePlo
   Chart().replot();
   const QStringList texts = LegendTexts();
   ASSERT_EQ(texts.size(), 25);
-  for (int i = 0; i < 25; ++i) {
-    EXPECT_EQ(texts[i], QString::fromStdString(std::to_string(i + 1) + ": Rsh=" + shunts[i]));
+  for (std::size_t i = 0; i < 25; ++i) {
+    EXPECT_EQ(texts[static_cast<qsizetype>(i)],
+              QString::fromStdString(std::to_string(i + 1) + ": Rsh=" + shunts[i]));
   }
   EXPECT_GT(Chart().legend->columnCount(), 1) << "more entries than one column holds";
   const QRect legend = Chart().legend->outerRect();
