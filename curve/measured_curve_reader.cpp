@@ -485,6 +485,8 @@ class Reader {
   void PrepareRuns(const Layout& layout) {
     layout_ = layout;
     if (layout.run) return;
+    // A table without a run column keeps every point: its sweeps are found at the end.
+    runs_ = Runs(std::nullopt);
     runs_.Begin();
     if (sizeHint_ > 0) {
       runs_.Reserve(std::min(sizeHint_ / kBytesPerPointGuess + 1, kMostReservedPoints));
