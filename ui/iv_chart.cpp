@@ -4,15 +4,19 @@
 #include <QBrush>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
 #include <QToolTip>
+#include <QUrl>
 #include <QVector>
 #include <algorithm>
 #include <array>
@@ -96,6 +100,7 @@ IvChart::IvChart(QWidget* parent)
   createSeries();
   createLegend();
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  setAcceptDrops(true);
   connect(this, &QCustomPlot::mouseDoubleClick, this, &IvChart::ResetView);
   connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
           &IvChart::onRangeChanged);
@@ -323,6 +328,30 @@ QString IvChart::PointToolTip(const QPoint& pixel) const {
     if (nearest != nullptr) return RunPointToolTip(runs[i], i, *nearest);
   }
   return {};
+}
+
+namespace {
+
+// The one local file a drag carries; empty for anything else.
+QString DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().front();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void IvChart::dragEnterEvent(QDragEnterEvent* event) {
+  if (curveEntriesEnabled_ && !DroppedFile(event->mimeData()).isEmpty()) {
+    event->acceptProposedAction();
+  }
+}
+
+void IvChart::dropEvent(QDropEvent* event) {
+  const QString file = DroppedFile(event->mimeData());
+  if (!curveEntriesEnabled_ || file.isEmpty()) return;
+  event->acceptProposedAction();
+  emit curveFileDropped(file);
 }
 
 bool IvChart::event(QEvent* event) {

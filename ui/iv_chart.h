@@ -13,6 +13,8 @@
 #include "ui/stored_runs.h"
 
 class QContextMenuEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QMenu;
 
 namespace solar {
@@ -106,6 +108,8 @@ class IvChart final : public QCustomPlot, public PlotSink {
   /// separator, the area and the run settings, answers them.
   void openCurveRequested();
   void fitRequested();
+  /// A local file dropped on the chart, to be opened as a measured curve.
+  void curveFileDropped(const QString& fileName);
 
  public slots:
   /// Returns from a view the user dragged, zoomed or fitted to the set ranges.
@@ -130,6 +134,8 @@ class IvChart final : public QCustomPlot, public PlotSink {
  protected:
   void updateLayout() override;
   bool event(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:

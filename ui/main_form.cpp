@@ -311,6 +311,9 @@ void TForm1::createSettingsControls() {
 void TForm1::createCurveActions() {
   connect(Chart1, &IvChart::openCurveRequested, this, &TForm1::open);
   connect(Chart1, &IvChart::fitRequested, this, &TForm1::fit);
+  connect(Chart1, &IvChart::curveFileDropped, this, [this](const QString& fileName) {
+    if (!work_->Busy()) openFile(fileName);
+  });
   auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
   connect(shortcut, &QShortcut::activated, this, &TForm1::open);
 }

@@ -6,12 +6,16 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -277,6 +281,38 @@ TEST_F(MeasuredCurveWindow, ACurveFileIsLoadedWithCtrlO) {
   for (const IvPoint& p : generator) load.push_back({p.V, -p.I});
   EXPECT_EQ(SeriesPoints(*Chart().MeasuredSeries()), load);
   EXPECT_EQ(Chart().MeasuredSeries()->name(), QStringLiteral("測定データ: rig.csv (6 点)"));
+}
+
+struct DropCase {
+  bool file;      // a local file, or a web address
+  bool accepted;  // whether the chart takes the drop
+  const char* why;
+};
+
+TEST_F(MeasuredCurveWindow, AFileDroppedOnTheChartIsOpenedAsACurve) {
+  const QString path = Path(QStringLiteral("dropped.csv"));
+  WriteFile(path, "V,I\n-0.1,-0.005\n0,-0.005\n0.2,-0.0049\n0.4,-0.0045\n0.6,0.0004\n");
+  const DropCase cases[] = {
+      {false, false, "a web address is no file to read"},
+      {true, true, "a local file is read as Ctrl+O reads it"},
+  };
+  for (const DropCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    QMimeData data;
+    data.setUrls({c.file ? QUrl::fromLocalFile(path)
+                         : QUrl(QStringLiteral("https://example.org/dropped.csv"))});
+    const QPoint at = Chart().rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Chart(), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.accepted);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Chart(), &drop);
+    test::WaitForWork(Form());
+    EXPECT_EQ(Chart().LoadedCurve() != nullptr, c.accepted);
+  }
+  ASSERT_NE(Chart().LoadedCurve(), nullptr);
+  EXPECT_EQ(Chart().MeasuredSeries()->name(), QStringLiteral("測定データ: dropped.csv (5 点)"));
+  EXPECT_EQ(boxes_.Size(), 0u);
 }
 
 TEST_F(MeasuredCurveWindow, TheWindowsOwnListingIsReadWithItsDecimalSeparator) {
