@@ -333,6 +333,10 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
       ->type_name("CHAR")
       ->group(fitGroup);
   app.add_flag("--dark", dark, "dark curves, whatever the data say (Jph is 0)")->group(fitGroup);
+  std::string loss;
+  app.add_option("--loss", loss, "linear (default), or soft-l1, cauchy or huber for outliers")
+      ->type_name("LOSS")
+      ->group(fitGroup);
 
   app.add_flag("--compare", options.compare, "compare two listing files, OLD and NEW")
       ->group(compareGroup);
@@ -426,7 +430,7 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     return options;
   }
   for (const char* name : {"--S", "--run", "--voltage-column", "--current-column", "--mA", "--sign",
-                           "--unit", "--separator", "--decimal-separator", "--dark"}) {
+                           "--unit", "--separator", "--decimal-separator", "--dark", "--loss"}) {
     if (!options.fit && app.count(name) > 0) throw UsageError(std::string(name) + " is for --fit");
   }
   if (options.fit) {
@@ -487,6 +491,18 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     if (sign == "load") options.curve.sign = CurrentSign::Load;
     if (app.count("--sign") > 0 && !options.curve.sign) {
       throw UsageError("--sign: '" + sign + "' is neither generator nor load");
+    }
+    if (app.count("--loss") > 0) {
+      const std::pair<const char*, FitLoss> losses[] = {{"linear", FitLoss::Linear},
+                                                        {"soft-l1", FitLoss::SoftL1},
+                                                        {"cauchy", FitLoss::Cauchy},
+                                                        {"huber", FitLoss::Huber}};
+      const auto* named = std::find_if(std::begin(losses), std::end(losses),
+                                       [&](const auto& l) { return loss == l.first; });
+      if (named == std::end(losses)) {
+        throw UsageError("--loss: '" + loss + "' is none of linear, soft-l1, cauchy and huber");
+      }
+      options.loss = named->second;
     }
     return options;
   }

@@ -7,6 +7,7 @@
 #include "batch/study_runner.h"
 #include "core/run_settings.h"
 #include "curve/measured_curve.h"
+#include "fit/cell_fit.h"
 
 namespace solar {
 
@@ -36,8 +37,9 @@ struct BatchOptions {
   /// --fit: the texts name measured curves' files, fitted in their order ("-" for
   /// standard input).
   bool fit = false;
-  std::optional<double> area;    ///< --S [cm²], > 0; the fit's area, 1 without it
-  std::optional<double> fixedN;  ///< --n with --fit: n is kept, not fitted
+  std::optional<double> area;      ///< --S [cm²], > 0; the fit's area, 1 without it
+  std::optional<double> fixedN;    ///< --n with --fit: n is kept, not fitted
+  FitLoss loss = FitLoss::Linear;  ///< --loss with --fit
   /// --run, --voltage-column, --current-column, --mA and --sign, for the readers.
   CurveReadOptions curve;
 

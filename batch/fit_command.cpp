@@ -55,6 +55,7 @@ int RunFitCommand(const BatchOptions& options, const BatchStreams& s) {
   job.fit.S = options.area.value_or(1.0);
   job.fit.constants = options.settings.constants;
   job.fit.fixedN = options.fixedN;
+  job.fit.loss = options.loss;
   job.base = options.settings;
   job.sweepGiven = options.settings.sweep != SweepRange{};
   job.in = &s.in;

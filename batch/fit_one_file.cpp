@@ -56,7 +56,9 @@ FileOutcome FitCurve(MeasuredCurve curve, const FitJob& job) {
     r.sign = curve.sign;
     r.signDetected = curve.signDetected;
     r.warnings = curve.warnings;
-    CellFit fit = FitCell(curve.points, job.fit);
+    FitOptions options = job.fit;
+    options.dark = curve.dark;  // the reader tells it from the data, noise and all
+    CellFit fit = FitCell(curve.points, options);
     // A tiny area divides the fitted currents into densities beyond any double.
     for (const auto& [density, division] :
          {std::pair{fit.Jph.value, "Jph = Iph / S"}, std::pair{fit.Jo.value, "Jo = Io / S"}}) {
@@ -76,16 +78,27 @@ FileOutcome FitCurve(MeasuredCurve curve, const FitJob& job) {
       outcome.listing.emplace();
       outcome.listing->SetText({});
     }
+    if (r.fit->dark) {
+      // A dark cell delivers no power: there are no figures to form and no run to make.
+      r.figuresError = kDarkFigures;
+      outcome.listing.reset();
+      return outcome;
+    }
     KeptReport report;
     InstallMathErrorReport(&report);
-    const FittedCellRun run =
-        RunFittedCell(*r.texts, r.settings, outcome.listing ? &*outcome.listing : nullptr);
+    const FittedCellRun run = RunFittedCellOf(*r.fit, *r.texts, curve.points, r.settings,
+                                              outcome.listing ? &*outcome.listing : nullptr);
     InstallMathErrorReport(nullptr);
     if (!report.kept.empty()) r.warnings.push_back("the fitted cell's run: " + report.kept);
+    r.settings = run.settings;
+    if (!run.note.empty()) r.warnings.push_back(run.note);
     r.values = run.values;
     r.results = run.texts;
     if (!run.error.empty()) {
-      r.error = "the fitted cell's run: " + run.error;
+      // The fit stands; only its cell's figures could not be formed.
+      r.figuresError = "the fitted cell's run: " + run.error;
+      r.values.reset();
+      r.results.reset();
       outcome.listing.reset();
     }
   } catch (const std::exception& e) {

@@ -64,6 +64,20 @@ bool SettingsDiffer(const RunSettings& settings) {
 
 }  // namespace
 
+std::string_view LossName(FitLoss loss) {
+  switch (loss) {
+    case FitLoss::Linear:
+      return "linear";
+    case FitLoss::SoftL1:
+      return "soft-l1";
+    case FitLoss::Cauchy:
+      return "cauchy";
+    case FitLoss::Huber:
+      return "huber";
+  }
+  return "linear";
+}
+
 std::string FittedCellCommand(const FittedCellTexts& texts, const RunSettings& settings) {
   const RunSettings defaults;
   const ModelConstants& c = settings.constants;
@@ -90,6 +104,7 @@ std::string FitReport(const FitRecord& r) {
     text += " " + std::to_string(r.points) + " points, counted the " +
             std::string(SignName(*r.sign)) + "'s way (" +
             (r.signDetected ? "detected" : "as told") + ")";
+    if (r.fit && r.fit->dark) text += ", a dark curve";
   }
   text += '\n';
   if (r.fit) {
@@ -104,13 +119,17 @@ std::string FitReport(const FitRecord& r) {
         line += FormatReal(q.bound == FitBound::Zero ? 0.0 : q.value);
         if (q.stdError) line += " ± " + Brief(*q.stdError);
         if (!p.unit.empty()) line += " " + std::string(p.unit);
-        if (q.fixed) line += " (given)";
+        if (q.fixed) line += p.name == "Jph" && f.dark ? " (held: a dark curve)" : " (given)";
         if (q.bound == FitBound::Zero) line += " (at its bound 0)";
       }
       text += line + '\n';
     }
-    text += "  RMSE " + Brief(f.rmse) + " A; the largest residual " + Brief(f.maxResidual.I) +
-            " A at " + FormatReal(f.maxResidual.V) + " V\n";
+    text += "  RMSE " + Brief(f.rmse) + " A";
+    if (f.loss != FitLoss::Linear)
+      text += " over all " + std::to_string(f.points) + " points, with the " +
+              std::string(LossName(f.loss)) + " loss";
+    text += "; the largest residual " + Brief(f.maxResidual.I) + " A at " +
+            FormatReal(f.maxResidual.V) + " V\n";
     text += "  " + std::to_string(f.points) + " points, " + std::to_string(f.iterations) +
             " iterations, " + std::to_string(f.evaluations) + " evaluations\n";
   }
@@ -123,6 +142,7 @@ std::string FitReport(const FitRecord& r) {
     }
     text += '\n';
   }
+  if (!r.figuresError.empty()) text += "  fitted cell: no figures: " + r.figuresError + '\n';
   if (r.texts) {
     const FittedCellTexts& t = *r.texts;
     text += "  texts: S " + t.S + "  Jo " + t.Jo + "  Jph " + t.Jph + "  Rs " + t.Rs + "  Rsh " +
@@ -132,7 +152,7 @@ std::string FitReport(const FitRecord& r) {
               " stands in for infinity: its current is below a billionth of the short-circuit "
               "current at every measured point\n";
     }
-    text += "  run: " + FittedCellCommand(t, r.settings) + '\n';
+    if (!(r.fit && r.fit->dark)) text += "  run: " + FittedCellCommand(t, r.settings) + '\n';
   }
   for (const std::string& w : r.warnings) text += "  warning: " + w + '\n';
   if (!r.error.empty()) text += "  error: " + r.error + '\n';
@@ -209,7 +229,13 @@ std::string FitJsonLine(const FitRecord& r) {
   j["signDetected"] = r.sign ? RecordJson(r.signDetected) : RecordJson(nullptr);
   if (r.fit) {
     const CellFit& f = *r.fit;
+    j["dark"] = f.dark;
+    j["loss"] = std::string(LossName(f.loss));
     j["rmse"] = JsonNumber(f.rmse);
+    j["robustSigma"] = JsonNumber(f.robustSigma);
+    RecordJson& outliers = j["outliers"] = RecordJson::array();
+    for (const IvPoint& o : f.outliers)
+      outliers.push_back({{"V", JsonNumber(o.V)}, {"residual", JsonNumber(o.I)}});
     j["maxResidual"] = {{"V", JsonNumber(f.maxResidual.V)}, {"I", JsonNumber(f.maxResidual.I)}};
     RecordJson& parameters = j["parameters"] = RecordJson::object();
     for (const ParameterRow& p : kParameters) {
@@ -223,15 +249,19 @@ std::string FitJsonLine(const FitRecord& r) {
       if (p.name == "Rsh" && r.texts && r.texts->shuntStandIn) o["standIn"] = true;
     }
   } else {
+    j["dark"] = nullptr;
+    j["loss"] = nullptr;
     j["rmse"] = nullptr;
     j["maxResidual"] = nullptr;
     j["parameters"] = nullptr;
   }
   RecordJson& figures = j["figures"] = RecordJson::object();
   AddResultsJson(figures, r.values, r.results);
+  if (!r.figuresError.empty()) j["figuresError"] = r.figuresError;
   if (r.fit && SettingsDiffer(r.settings)) j["settings"] = SettingsJson(r.settings);
-  j["command"] =
-      r.texts ? RecordJson(FittedCellCommand(*r.texts, r.settings)) : RecordJson(nullptr);
+  j["command"] = r.texts && !(r.fit && r.fit->dark)
+                     ? RecordJson(FittedCellCommand(*r.texts, r.settings))
+                     : RecordJson(nullptr);
   j["iterations"] = r.fit ? RecordJson(r.fit->iterations) : RecordJson(nullptr);
   j["evaluations"] = r.fit ? RecordJson(r.fit->evaluations) : RecordJson(nullptr);
   j["warnings"] = r.warnings;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/run_settings.h"
@@ -29,7 +30,16 @@ struct FitRecord {
   std::optional<ResultTexts> results;    ///< the same as the result fields show them
   std::vector<std::string> warnings;     ///< of the reader, the fit and the run
   std::string error;                     ///< what ended the file's work; empty for none
+  /// Why the figures are missing though the fit stands (a dark curve, a fitted cell that
+  /// no run could form them for); empty where they are there or the fit failed.
+  std::string figuresError;
 };
+
+/// The reason a dark curve's record has no figures.
+inline constexpr const char* kDarkFigures = "a dark curve: the cell delivers no power";
+
+/// The loss's name as --loss takes it: "linear", "soft-l1", "cauchy" or "huber".
+std::string_view LossName(FitLoss loss);
 
 /// The command line that runs the fitted cell: "solar-iv-measure --n N [--T K]
 /// [--si-constants] [--Pin P] [--sweep FROM:TO:STEP] [--solver exact] S Jo Jph Rs Rsh", settings

@@ -5,10 +5,21 @@
 // the solver's Jacobian needs them.
 //
 // Goals: at most 1 ms per fit of 26 points and 20 ms per fit of 1,000 points.
+//
+// BM_MillionPoints fits a noisy 1,000,000-point curve of the cell; its goal is at most a
+// fifth of the CPU time of one scipy least_squares start on the same points (BM_ScipyOneStart,
+// bench/scipy_one_start.py: the exact current by Lambert W, scipy's default 2-point
+// Jacobian, method "trf", x_scale "jac", started at the truth moved by a few percent: Iph
+// ×1.02, Io ×2, Rs ×1.2, 1/Rsh ×0.8, n ×1.05, a start no worse than the fit's own) and a peak
+// of at most 150 MB (the counter peakMB: the process's peak resident size, the benchmark's
+// own copy of the curve included). BM_TenMillionPoints must stay below 2 GB.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -86,7 +97,73 @@ void ObjectiveCurves(benchmark::internal::Benchmark* b) {
       for (const int derivatives : {0, 1}) b->Args({curve, points, 1, derivatives});
 }
 
+// The process's peak resident size so far [MB].
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+std::vector<IvPoint> LongCurve(std::size_t points) {
+  return test::SyntheticCurve(kCell, -0.2, 0.85, points, 1e-4 * kCell.p.Jph * kCell.p.S, 7);
+}
+
+void BM_LongCurve(benchmark::State& state) {
+  const auto points = static_cast<std::size_t>(state.range(0));
+  const std::vector<IvPoint> curve = LongCurve(points);
+  CellFit fit;
+  for (auto _ : state) {
+    fit = FitCell(curve);
+    benchmark::DoNotOptimize(fit.rmse);
+  }
+  state.counters["iterations"] = static_cast<double>(fit.iterations);
+  state.counters["evaluations"] = static_cast<double>(fit.evaluations);
+  state.counters["rmse"] = fit.rmse;
+  state.counters["peakMB"] = PeakMegabytes();
+  state.SetLabel(std::to_string(points) + " points, noise");
+}
+
+// One scipy start on the million points, timed by the script itself (its CPU time, the
+// file's reading excluded); skipped where python3 with scipy is not installed.
+void BM_ScipyOneStart(benchmark::State& state) {
+  const std::vector<IvPoint> curve = LongCurve(1'000'000);
+  const std::string path = "/tmp/solar_iv_fit_benchmark_curve.csv";
+  {
+    std::ofstream out(path);
+    out << test::CsvOf(curve);
+  }
+  const DiodeCircuit truth = test::CircuitOf(kCell);
+  char command[512];
+  std::snprintf(command, sizeof command, "python3 %s %s %.17g %.17g %.17g %.17g %.17g 2>/dev/null",
+                SOLAR_IV_SCIPY_SCRIPT, path.c_str(), 1.02 * truth.Iph, 2 * truth.Io, 1.2 * truth.Rs,
+                0.8 * truth.Gsh, 1.05 * truth.nVt);
+  for (auto _ : state) {
+    FILE* pipe = popen(command, "r");
+    double cpu = 0, rmse = 0, evaluations = 0;
+    const int read =
+        pipe != nullptr ? std::fscanf(pipe, "%lf %lf %lf", &cpu, &rmse, &evaluations) : 0;
+    if (pipe != nullptr) pclose(pipe);
+    if (read != 3) {
+      state.SkipWithError("python3 with scipy is not installed");
+      break;
+    }
+    state.SetIterationTime(cpu);
+    state.counters["rmse"] = rmse;
+    state.counters["evaluations"] = evaluations;
+  }
+  std::remove(path.c_str());
+  state.SetLabel("1000000 points, one start");
+}
+
 BENCHMARK(BM_Fit)->Apply(Curves)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongCurve)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ScipyOneStart)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongCurve)
+    ->Name("BM_TenMillionPoints")
+    ->Arg(10'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_Objective)->Apply(ObjectiveCurves)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

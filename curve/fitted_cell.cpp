@@ -5,6 +5,10 @@
 #include <exception>
 #include <optional>
 
+#include "core/crossing_not_found.h"
+#include "core/error.h"
+#include "core/no_operating_point.h"
+#include "measure/measure_errors.h"
 #include "measure/measurement_listing.h"
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
@@ -68,6 +72,47 @@ std::optional<double> OpenCircuitVoltage(const CellFit& fit, const ModelConstant
     (f > 0 ? high : low) = mid;
   }
   return 0.5 * (low + high);
+}
+
+/// A grid from below 0 V and `Vmin` [V] to beyond `high` [V], with round ends and the
+/// default's step where that keeps it short enough, each number as --sweep reads it.
+SweepRange SweepAround(double Vmin, double high) {
+  const double low = std::min(Vmin, 0.0);
+  const double width = high - low > 0 ? high - low : 1.0;
+  double step = kFineStep;
+  if (width / step > kMostFittedSweepPoints) step = RoundStepAbove(width / kMostFittedSweepPoints);
+  // Round ends a little outside the range, with more than a step beyond the crossing.
+  const double margin = std::max(0.02 * width, 2 * step);
+  const double unit = std::pow(10.0, std::floor(std::log10(width)) - 1);
+  const double start = std::floor((low - margin) / unit) * unit;
+  const double end = std::ceil((high + margin) / unit) * unit;
+  // As --sweep reads its texts, so that the command line gives this very grid.
+  SweepRange sweep;
+  sweep.start = DotValue(DotText(start));
+  sweep.end = DotValue(DotText(end));
+  sweep.step = DotValue(DotText(step));
+  return sweep;
+}
+
+/// The run's error in the report's English; the window shows the Japanese originals.
+std::string EnglishOf(const std::exception& e) {
+  if (const auto* p = dynamic_cast<const ENoOperatingPoint*>(&e))
+    return "no operating point at " + DotText(p->Voltage()) + " V";
+  if (dynamic_cast<const EInvalidOp*>(&e) != nullptr) return "invalid floating-point operation";
+  if (dynamic_cast<const EZeroDivide*>(&e) != nullptr) return "floating-point division by zero";
+  if (dynamic_cast<const EOverflow*>(&e) != nullptr) return "floating-point overflow";
+  if (dynamic_cast<const ECrossingNotFound*>(&e) != nullptr) {
+    const std::string what = e.what();
+    if (what == kOpenCircuitNotFound) return "the open-circuit voltage lies outside the sweep";
+    if (what == kShortCircuitNotFound) return "the short-circuit current lies outside the sweep";
+  }
+  if (dynamic_cast<const EConvertError*>(&e) != nullptr) {
+    const std::string what = e.what();
+    const std::string tail = " は浮動小数点数ではありません";
+    if (what.size() > tail.size() && what.ends_with(tail))
+      return what.substr(0, what.size() - tail.size()) + " is not a floating-point number";
+  }
+  return e.what();
 }
 
 /// Passes nothing on; keeps the fact that the figures were made.
@@ -138,25 +183,14 @@ RunSettings SettingsOfFit(const CellFit& fit, std::span<const IvPoint> measured,
     settings.sweep = standard;
     return settings;
   }
-  const double low = std::min(Vmin, 0.0);
-  const double width = high - low > 0 ? high - low : 1.0;
-  double step = kFineStep;
-  if (width / step > kMostFittedSweepPoints) step = RoundStepAbove(width / kMostFittedSweepPoints);
-  // Round ends a little outside the range, with more than a step beyond the crossing.
-  const double margin = std::max(0.02 * width, 2 * step);
-  const double unit = std::pow(10.0, std::floor(std::log10(width)) - 1);
-  const double start = std::floor((low - margin) / unit) * unit;
-  const double end = std::ceil((high + margin) / unit) * unit;
-  // As --sweep reads its texts, so that the command line gives this very grid.
-  settings.sweep.start = DotValue(DotText(start));
-  settings.sweep.end = DotValue(DotText(end));
-  settings.sweep.step = DotValue(DotText(step));
+  settings.sweep = SweepAround(Vmin, high);
   return settings;
 }
 
 FittedCellRun RunFittedCell(const FittedCellTexts& texts, const RunSettings& settings,
                             MeasurementListing* listing) {
   FittedCellRun outcome;
+  outcome.settings = settings;
   KeepingSink sink;
   std::optional<MeasurementRun> run;
   if (listing != nullptr) {
@@ -168,13 +202,57 @@ FittedCellRun RunFittedCell(const FittedCellTexts& texts, const RunSettings& set
     run->SetSettings(settings);
     run->Execute(texts.S, texts.Jo, texts.Jph, texts.Rs, texts.Rsh);
   } catch (const std::exception& e) {
-    outcome.error = e.what();
+    outcome.error = EnglishOf(e);
   }
   if (sink.shown) {
     outcome.values = ResultValuesOf(run->Figures());
     outcome.texts = sink.shown;
   }
   return outcome;
+}
+
+FittedCellRun RunFittedCellOf(const CellFit& fit, const FittedCellTexts& texts,
+                              std::span<const IvPoint> measured, const RunSettings& settings,
+                              MeasurementListing* listing) {
+  auto attempt = [&](const RunSettings& s) {
+    if (listing != nullptr) listing->SetText({});
+    return RunFittedCell(texts, s, listing);
+  };
+  FittedCellRun run = attempt(settings);
+  if (!run.error.empty() && settings.sweep == SweepRange{}) {
+    // The default grid reaches 1 V, which may lie far beyond the curve and its Voc, where
+    // the cell's current is beyond what the stepping search can reach.
+    double Vmin = 0, Vmax = 0;
+    for (const IvPoint& p : measured) {
+      Vmin = std::min(Vmin, p.V);
+      Vmax = std::max(Vmax, p.V);
+    }
+    const double high = std::max(Vmax, fit.Voc.value_or(Vmax));
+    RunSettings around = settings;
+    around.sweep = SweepAround(Vmin, high);
+    if (!(around.sweep == settings.sweep)) {
+      FittedCellRun second = attempt(around);
+      if (second.error.empty()) {
+        second.note = "the stepping search cannot run the default sweep (" + run.error +
+                      "): the fitted cell runs over the curve's own voltages";
+        return second;
+      }
+      run = std::move(second);
+    }
+  }
+  if (!run.error.empty() && run.settings.solver == Solver::Stepping) {
+    RunSettings exact = run.settings;
+    exact.solver = Solver::Exact;
+    FittedCellRun third = attempt(exact);
+    if (third.error.empty()) {
+      third.note = "the stepping search cannot run the fitted cell (" + run.error +
+                   "): the figures come from the exact solver";
+      return third;
+    }
+    run = std::move(third);
+  }
+  if (!run.error.empty() && listing != nullptr) listing->SetText({});
+  return run;
 }
 
 }  // namespace solar

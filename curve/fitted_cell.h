@@ -36,14 +36,28 @@ RunSettings SettingsOfFit(const CellFit& fit, std::span<const IvPoint> measured,
 
 /// The seven figures of the fitted cell: a normal run of the texts (read as the window
 /// reads them) with those settings. The listing, when given, receives the run's lines as
-/// the window's would. Holds the run's error instead where it ends with one.
+/// the window's would. Holds the run's error instead where it ends with one, in English
+/// like the rest of the fit's report.
 struct FittedCellRun {
   std::optional<ResultValues> values;
   std::optional<ResultTexts> texts;
   std::string error;
+  /// The settings of the run that gave the figures (or of the last one tried), and what it
+  /// took to get them where the first settings did not (RunFittedCellOf).
+  RunSettings settings;
+  std::string note;
 };
 
 FittedCellRun RunFittedCell(const FittedCellTexts& texts, const RunSettings& settings,
                             MeasurementListing* listing = nullptr);
+
+/// The fitted cell's figures as a product of the fit, which never fails it: a run with
+/// `settings`; where the stepping search cannot run the default grid, one over a grid
+/// around the curve and the fitted Voc; where the stepping search still cannot, the exact
+/// solver, on the same grid. `error` stays only where no run could form the figures. The
+/// listing, when given, holds the lines of the run that gave them, or none.
+FittedCellRun RunFittedCellOf(const CellFit& fit, const FittedCellTexts& texts,
+                              std::span<const IvPoint> measured, const RunSettings& settings,
+                              MeasurementListing* listing = nullptr);
 
 }  // namespace solar

@@ -8,8 +8,7 @@
 namespace solar::fit {
 
 BoundVerdict BoundsOf(std::span<const IvPoint> points, const SolverPoint& x,
-                      const ParameterScales& scales, const HeldVariables& held,
-                      const std::optional<SolverPoint>& errors) {
+                      const ParameterScales& scales, const HeldVariables& held) {
   const DiodeCircuit circuit = CircuitOf(x, scales);
   const ExactCurrent model(circuit);
   double effectRs = 0, effectGsh = 0;  // [A]
@@ -23,8 +22,7 @@ BoundVerdict BoundsOf(std::span<const IvPoint> points, const SolverPoint& x,
   const double resolution = 1e-10 * std::max(largest, scales.I);
   BoundVerdict verdict;
   verdict.RsAtZero = !held[kRs] && (x[kRs] == 0 || effectRs <= resolution);
-  verdict.noShunt = !held[kGsh] && (x[kGsh] == 0 || effectGsh <= resolution ||
-                                    (errors && x[kGsh] <= (*errors)[kGsh]));
+  verdict.noShunt = !held[kGsh] && (x[kGsh] == 0 || effectGsh <= resolution);
   return verdict;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // Whether the optimum of a fit lies on a bound: Rs at 0, or Gsh at 0 (Rsh at infinity).
 
-#include <optional>
 #include <span>
 
 #include "core/iv_point.h"
@@ -18,14 +17,11 @@ struct BoundVerdict {
 ///  - v = 0: the solver ended on the bound;
 ///  - v moves no model current by more than 1e-10 of the largest measured current
 ///    (|v·∂I/∂v| at every point): the curve cannot tell it from 0, whatever its noise, since
-///    no measurement resolves a current to ten digits;
-///  - for Gsh only: v is at most its own standard error (`errors`, where known). Rsh = 1/Gsh
-///    then has a relative standard error of 100 % or more, its confidence interval reaches
-///    infinity, and any finite Rsh reported would be a meaningless large number.
-/// Held variables are never on a bound here.
+///    no measurement resolves a current to ten digits.
+/// A value within its standard error of 0 is not on the bound: it still lowers the cost,
+/// and the fit reports the lowest. Held variables are never on a bound here.
 BoundVerdict BoundsOf(std::span<const IvPoint> points, const SolverPoint& x,
-                      const ParameterScales& scales, const HeldVariables& held,
-                      const std::optional<SolverPoint>& errors);
+                      const ParameterScales& scales, const HeldVariables& held);
 
 /// The gradient and the diagonal of the Gauss–Newton curvature of ½·Σr² (the solver's
 /// scaled cost) with respect to the solver's variables at x: where a variable held on its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ using fit::kRs;
 constexpr std::size_t kSamplePoints = 128;
 constexpr int kProbeIterations = 6;
 constexpr int kRefineIterations = 200;
+/// A run that ends at its iteration limit has settled where its last run of
+/// kRefineIterations steps lowered the cost by at most this fraction of it.
+constexpr double kSettledCost = 1e-10;
 
 std::vector<IvPoint> SampleOf(const std::vector<IvPoint>& sorted) {
   if (sorted.size() <= kSamplePoints) return sorted;
@@ -59,6 +63,59 @@ struct Tally {
     evaluations += run.evaluations;
   }
 };
+
+/// ln(Io/I) or ln n within this much of a limit of the search (kLowerLimits, kUpperLimits)
+/// is taken as ended there: the solver pressed against a guard, not at an optimum.
+constexpr double kGuardMargin = 1e-3;
+
+/// The parameter whose guard the point is pressed against, as the error names it, or
+/// nothing.
+std::optional<std::string> GuardOf(const fit::SolverPoint& x, const fit::HeldVariables& held,
+                                   const fit::ParameterScales& scales, double S) {
+  auto at = [&](fit::Variable k) {
+    return !held[k] && (x[k] <= fit::kLowerLimits[k] + kGuardMargin ||
+                        x[k] >= fit::kUpperLimits[k] - kGuardMargin);
+  };
+  if (at(kLogN)) return "n at " + Text(std::exp(x[kLogN]));
+  if (at(kLogIo)) return "Jo at " + Text(std::exp(x[kLogIo]) * scales.I / S) + " A/cm²";
+  return std::nullopt;
+}
+
+/// 1.4826 times the median absolute deviation from the median: σ for Gaussian noise, and
+/// hardly moved by a few wild points.
+double RobustSigma(std::vector<double> r) {
+  if (r.empty()) return 0;
+  auto median = [](std::vector<double>& v) {
+    const std::size_t h = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), v.end());
+    double m = v[h];
+    if (v.size() % 2 == 0) {
+      const double below = *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h));
+      m = below + (m - below) / 2;
+    }
+    return m;
+  };
+  const double centre = median(r);
+  for (double& v : r) v = std::fabs(v - centre);
+  return 1.4826 * median(r);
+}
+
+/// The dark curve's weak spot: n and Jo show only where the diode's exponential carries the
+/// current, above the shunt's and before the series resistance takes over.
+void AddDarkWarnings(const std::vector<IvPoint>& sorted, const DiodeCircuit& c,
+                     std::vector<std::string>& warnings) {
+  std::size_t inRegion = 0;
+  for (const IvPoint& p : sorted) {
+    const double u = p.V - p.I * c.Rs;
+    const double diode = c.Io * std::expm1(u / c.nVt);
+    if (diode > std::fabs(u * c.Gsh) && p.I * c.Rs < 2 * c.nVt && p.I > 0) ++inRegion;
+  }
+  if (inRegion < 5)
+    warnings.push_back("only " + std::to_string(inRegion) +
+                       " points lie in the diode's exponential region, where its current "
+                       "exceeds the shunt's and the series resistance does not yet dominate: "
+                       "n and Jo rest on few points");
+}
 
 void AddCurveWarnings(const std::vector<IvPoint>& sorted, const fit::CurveFeatures& f,
                       std::vector<std::string>& warnings) {
@@ -84,18 +141,28 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   fit::CheckCurve(points, options);
   CellFit result;
   result.points = points.size();
+  result.loss = options.loss;
 
   std::vector<IvPoint> sorted(points.begin(), points.end());
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const IvPoint& a, const IvPoint& b) { return a.V < b.V; });
+  const bool dark = options.dark.value_or(!fit::DeliversPower(sorted));
+  result.dark = dark;
+  result.darkDetected = dark && !options.dark.has_value();
+  if (dark) fit::CheckDarkCurve(sorted);
   const fit::CurveFeatures features = fit::FeaturesOf(sorted);
-  AddCurveWarnings(sorted, features, result.warnings);
+  if (!dark) AddCurveWarnings(sorted, features, result.warnings);
 
   double maxAbsI = 0;
   for (const IvPoint& p : sorted) maxAbsI = std::max(maxAbsI, std::fabs(p.I));
   fit::ParameterScales scales;
-  scales.I = std::fabs(features.Isc) > 1e-3 * maxAbsI ? std::fabs(features.Isc) : maxAbsI;
-  scales.R = std::max(std::fabs(features.Voc), 0.1 * (features.Vmax - features.Vmin)) / scales.I;
+  if (dark) {
+    scales.I = maxAbsI;
+    scales.R = std::max(std::fabs(features.Vmax), features.Vmax - features.Vmin) / scales.I;
+  } else {
+    scales.I = std::fabs(features.Isc) > 1e-3 * maxAbsI ? std::fabs(features.Isc) : maxAbsI;
+    scales.R = std::max(std::fabs(features.Voc), 0.1 * (features.Vmax - features.Vmin)) / scales.I;
+  }
   scales.Vt = ThermalVoltage(options.constants);
 
   fit::HeldVariables held{};
@@ -104,35 +171,30 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     held[kLogN] = true;
     fixedNVt = *options.fixedN * scales.Vt;
   }
+  if (dark) held[kIph] = true;
 
-  // The starts, each refined on the sample; the best refined on all points.
+  // The starts, each probed on the sample; the best refined on all points. Where that ends
+  // at a guard of the search, the next best start is refined instead.
   const std::vector<IvPoint> sample = SampleOf(sorted);
-  const fit::StartEstimates estimates = fit::StartsFor(features, sample, scales, fixedNVt);
+  const fit::StartEstimates estimates = dark ? fit::DarkStartsFor(sorted, sample, scales, fixedNVt)
+                                             : fit::StartsFor(features, sample, scales, fixedNVt);
   Tally tally;
   tally.evaluations += estimates.evaluations;
-  fit::LeastSquaresRun best;
-  best.cost = std::numeric_limits<double>::infinity();
+  std::vector<fit::LeastSquaresRun> probes;
   for (const DiodeCircuit& start : estimates.starts) {
     fit::SolverPoint x0 = fit::SolverPointOf(start, scales);
     if (options.fixedN) x0[kLogN] = std::log(*options.fixedN);
-    const fit::LeastSquaresRun run = fit::MinimizeFrom(sample, scales, x0, held, kProbeIterations);
-    tally.Add(run);
-    if (run.cost < best.cost) best = run;
+    if (dark) x0[kIph] = 0;
+    probes.push_back(fit::MinimizeFrom(sample, scales, x0, held, kProbeIterations));
+    tally.Add(probes.back());
   }
-  if (!(best.cost < std::numeric_limits<double>::infinity()))
+  std::vector<std::size_t> order(probes.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return probes[a].cost < probes[b].cost; });
+  if (order.empty() || !(probes[order[0]].cost < std::numeric_limits<double>::infinity()))
     throw FitError("no start of the fit gives a finite model current at every point");
-  fit::LeastSquaresRun final = best;
-  if (!best.converged || best.x[kRs] == 0 || best.x[kGsh] == 0) {
-    final = fit::MinimizeFrom(sample, scales, best.x, held, kRefineIterations, true);
-    tally.Add(final);
-  }
-  if (sample.size() < sorted.size()) {
-    final = fit::MinimizeFrom(sorted, scales, final.x, held, kRefineIterations, true);
-    tally.Add(final);
-  }
 
-  // On a bound: hold the variable there and fit the others again. Holding one may put the
-  // other on its bound, so the test is repeated once; there are only two to hold.
   auto sumOfSquares = [&](const fit::SolverPoint& x) {
     const ExactCurrent model(fit::CircuitOf(x, scales));
     double ssr = 0;
@@ -143,56 +205,134 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     ++tally.evaluations;
     return ssr;
   };
+
+  // One start taken to the optimum within the bounds: converged on the sample, then on all
+  // points, then the active set of Rs ≥ 0 and Gsh ≥ 0 settled.
+  auto refine = [&](const fit::LeastSquaresRun& best, fit::HeldVariables& finalHeld) {
+    fit::LeastSquaresRun final = best;
+    if (!best.converged || best.x[kRs] == 0 || best.x[kGsh] == 0) {
+      final = fit::MinimizeFrom(sample, scales, best.x, held, kRefineIterations, true);
+      tally.Add(final);
+    }
+    if (sample.size() < sorted.size()) {
+      final = fit::MinimizeFrom(sorted, scales, final.x, held, kRefineIterations, true);
+      tally.Add(final);
+    }
+    // On a bound: hold the variable there and fit the others again. Holding one may put
+    // the other on its bound, so the test is repeated once; there are only two to hold.
+    finalHeld = held;
+    for (int round = 0; round < 2; ++round) {
+      const fit::BoundVerdict verdict = fit::BoundsOf(sorted, final.x, scales, finalHeld);
+      tally.evaluations += 1;
+      if (!verdict.RsAtZero && !verdict.noShunt) break;
+      fit::SolverPoint x = final.x;
+      if (verdict.RsAtZero) {
+        finalHeld[kRs] = true;
+        x[kRs] = 0;
+      }
+      if (verdict.noShunt) {
+        finalHeld[kGsh] = true;
+        x[kGsh] = 0;
+      }
+      final = fit::MinimizeFrom(sorted, scales, x, finalHeld, kRefineIterations);
+      tally.Add(final);
+    }
+    // The check of an active set: the fit held on a bound is an optimum of the others, and
+    // a bound that the cost slopes away from is let go, from a one-dimensional Gauss–Newton
+    // step inside. The free run that started on the bound may have stalled there (see
+    // MinimizeFrom), so the held optimum is the first place this can be told. A variable
+    // stays free if that lowers the cost and the bound rule does not put it back. Letting
+    // one go can tilt the other's slope, so there are two rounds, one per variable at most.
+    for (int round = 0; round < 2; ++round) {
+      const fit::CostSlopes slopes = fit::CostSlopesAt(sorted, final.x, scales);
+      ++tally.evaluations;
+      fit::HeldVariables released = finalHeld;
+      fit::SolverPoint x = final.x;
+      for (const fit::Variable k : {kRs, kGsh}) {
+        if (!finalHeld[k] || held[k] || !(slopes.gradient[k] < 0 && slopes.curvature[k] > 0))
+          continue;
+        released[k] = false;
+        x[k] = -slopes.gradient[k] / slopes.curvature[k];
+      }
+      if (released == finalHeld) break;
+      const fit::LeastSquaresRun run =
+          fit::MinimizeFrom(sorted, scales, x, released, kRefineIterations, true);
+      tally.Add(run);
+      if (!(run.cost < final.cost)) break;
+      const fit::BoundVerdict verdict = fit::BoundsOf(sorted, run.x, scales, released);
+      tally.evaluations += 1;
+      if (verdict.RsAtZero || verdict.noShunt) break;
+      final = run;
+      finalHeld = released;
+    }
+    return final;
+  };
+
+  fit::LeastSquaresRun final;
   fit::HeldVariables finalHeld = held;
-  for (int round = 0; round < 2; ++round) {
-    const double ssr = sumOfSquares(final.x);
-    const auto errors =
-        fit::StandardErrors(sorted, fit::CircuitOf(final.x, scales), scales, finalHeld, ssr);
-    const fit::BoundVerdict verdict = fit::BoundsOf(sorted, final.x, scales, finalHeld, errors);
-    tally.evaluations += 2;
-    if (!verdict.RsAtZero && !verdict.noShunt) break;
-    fit::SolverPoint x = final.x;
-    if (verdict.RsAtZero) {
-      finalHeld[kRs] = true;
-      x[kRs] = 0;
+  std::optional<std::string> guard;
+  bool found = false;
+  for (const std::size_t k : order) {
+    if (!(probes[k].cost < std::numeric_limits<double>::infinity())) break;
+    fit::HeldVariables runHeld = held;
+    const fit::LeastSquaresRun run = refine(probes[k], runHeld);
+    const auto at = GuardOf(run.x, runHeld, scales, options.S);
+    if (at) {
+      if (!guard) guard = at;
+      continue;
     }
-    if (verdict.noShunt) {
-      finalHeld[kGsh] = true;
-      x[kGsh] = 0;
-    }
-    final = fit::MinimizeFrom(sorted, scales, x, finalHeld, kRefineIterations);
-    tally.Add(final);
-  }
-  // The check of an active set: the fit held on a bound is an optimum of the others, and a
-  // bound that the cost slopes away from is let go, from a one-dimensional Gauss–Newton
-  // step inside. The free run that started on the bound may have stalled there (see
-  // MinimizeFrom), so the held optimum is the first place this can be told. A variable
-  // stays free if that lowers the cost and the bound rules do not put it back. Letting one
-  // go can tilt the other's slope, so there are two rounds, one per variable at most.
-  for (int round = 0; round < 2; ++round) {
-    const fit::CostSlopes slopes = fit::CostSlopesAt(sorted, final.x, scales);
-    ++tally.evaluations;
-    fit::HeldVariables released = finalHeld;
-    fit::SolverPoint x = final.x;
-    for (const fit::Variable k : {kRs, kGsh}) {
-      if (!finalHeld[k] || held[k] || !(slopes.gradient[k] < 0 && slopes.curvature[k] > 0))
-        continue;
-      released[k] = false;
-      x[k] = -slopes.gradient[k] / slopes.curvature[k];
-    }
-    if (released == finalHeld) break;
-    const fit::LeastSquaresRun run =
-        fit::MinimizeFrom(sorted, scales, x, released, kRefineIterations, true);
-    tally.Add(run);
-    if (!(run.cost < final.cost)) break;
-    const double ssr = sumOfSquares(run.x);
-    const auto errors =
-        fit::StandardErrors(sorted, fit::CircuitOf(run.x, scales), scales, released, ssr);
-    const fit::BoundVerdict verdict = fit::BoundsOf(sorted, run.x, scales, released, errors);
-    tally.evaluations += 2;
-    if (verdict.RsAtZero || verdict.noShunt) break;
     final = run;
-    finalHeld = released;
+    finalHeld = runHeld;
+    found = true;
+    break;
+  }
+  if (!found)
+    throw FitError("every start of the fit ends with " + *guard +
+                   ", a limit of its search: the curve does not follow the single-diode law");
+
+  // A run that stops at its iteration limit gets one more; if that still ends there, the
+  // optimum counts as reached only where the cost has stopped falling to the solver's
+  // tolerance, which the last run measures.
+  bool settled = false;
+  auto finish = [&](fit::LeastSquaresRun& run, const fit::RunLoss& loss) {
+    if (run.converged) return;
+    fit::LeastSquaresRun more =
+        fit::MinimizeFrom(sorted, scales, run.x, finalHeld, kRefineIterations, false, loss);
+    tally.Add(more);
+    if (more.cost <= run.cost) run = more;
+    if (more.converged) {
+      run.converged = true;
+      return;
+    }
+    if (more.initialCost - more.cost <= kSettledCost * more.cost) {
+      settled = true;
+      return;
+    }
+    throw FitError("the least-squares solver stopped at its iteration limit of " +
+                   std::to_string(kRefineIterations) +
+                   " steps with the cost still falling: the curve does not settle on an "
+                   "optimum");
+  };
+  finish(final, {});
+
+  // A robust loss, from the linear optimum, at a scale of 3 σ of its residuals.
+  if (options.loss != FitLoss::Linear) {
+    std::vector<double> residuals;
+    const ExactCurrent linear(fit::CircuitOf(final.x, scales));
+    for (const IvPoint& p : sorted) residuals.push_back(p.I - linear(p.V));
+    ++tally.evaluations;
+    const double sigma = RobustSigma(std::move(residuals));
+    if (sigma > 0) {
+      const fit::RunLoss loss{options.loss, 3 * sigma / scales.I};
+      fit::LeastSquaresRun robust =
+          fit::MinimizeFrom(sorted, scales, final.x, finalHeld, kRefineIterations, true, loss);
+      tally.Add(robust);
+      if (robust.cost < std::numeric_limits<double>::infinity() &&
+          !GuardOf(robust.x, finalHeld, scales, options.S)) {
+        finish(robust, loss);
+        final = robust;
+      }
+    }
   }
   const fit::SolverPoint& x = final.x;
   const DiodeCircuit circuit = fit::CircuitOf(x, scales);
@@ -216,6 +356,24 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   const auto errors = fit::StandardErrors(sorted, circuit, scales, finalHeld, ssr);
   ++tally.evaluations;
 
+  // The points far from the fit, by the noise a few of them cannot inflate.
+  result.robustSigma = RobustSigma(result.residuals);
+  if (result.robustSigma > 0) {
+    for (const IvPoint& p : sorted) {
+      const double r = p.I - model(p.V);
+      // Beyond the noise, and beyond the rounding of a current to ten digits.
+      if (std::fabs(r) > 5 * result.robustSigma && std::fabs(r) > 1e-10 * maxAbsI)
+        result.outliers.push_back({p.V, r});
+    }
+    ++tally.evaluations;
+    // Outliers are a few points off a curve with Gaussian noise. Where many lie beyond 5 σ
+    // the residuals are not of that kind (a listing's currents, off the exact curve by the
+    // search's band where the current is steep), and none of them is an outlier.
+    const std::size_t few = std::max<std::size_t>(
+        5, static_cast<std::size_t>(0.1 * static_cast<double>(points.size())));
+    if (result.outliers.size() > few) result.outliers.clear();
+  }
+
   // The reported parameters, their errors carried from the solver's variables by the
   // chain rule: Jph = x·I/S, Jo = e^x·I/S, Rs = x·R, Rsh = R/x, n = e^x.
   const double S = options.S;
@@ -224,7 +382,10 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     return (*errors)[v] * factor;
   };
   result.S = {S, std::nullopt, FitBound::None, true};
-  result.Jph = {circuit.Iph / S, error(kIph, scales.I / S), FitBound::None, false};
+  if (dark)
+    result.Jph = {0, std::nullopt, FitBound::None, true};
+  else
+    result.Jph = {circuit.Iph / S, error(kIph, scales.I / S), FitBound::None, false};
   result.Jo = {circuit.Io / S, error(kLogIo, circuit.Io / S), FitBound::None, false};
   if (finalHeld[kRs])
     result.Rs = {0, std::nullopt, FitBound::Zero, false};
@@ -240,12 +401,52 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   else
     result.n = {std::exp(x[kLogN]), error(kLogN, std::exp(x[kLogN])), FitBound::None, false};
 
+  if (dark) {
+    AddDarkWarnings(sorted, circuit, result.warnings);
+  } else {
+    result.Voc = fit::OpenCircuitOf(circuit, features.Vmax);
+    const bool reaches = std::any_of(sorted.begin(), sorted.end(),
+                                     [](const IvPoint& p) { return !(p.I < 0) && p.V > 0; });
+    if (result.Voc && !reaches && features.Vmax > 0 && features.Vmax < *result.Voc) {
+      // Two decimals, and never 1.00 for a curve that stops short of Voc.
+      const double ratio = std::min(std::round(100 * features.Vmax / *result.Voc) / 100, 0.99);
+      char text[16];
+      std::snprintf(text, sizeof text, "%.2f", ratio);
+      result.warnings.push_back(std::string("the curve ends at ") + text +
+                                " × the fitted Voc: Voc is extrapolated");
+    }
+  }
   if (finalHeld[kRs])
     result.warnings.push_back("Rs lies on its bound 0 Ω: the curve shows no series resistance");
   if (finalHeld[kGsh]) result.warnings.push_back("Rsh lies at infinity: the curve shows no shunt");
-  if (!final.converged)
+  if (errors && !finalHeld[kGsh] && x[kGsh] <= (*errors)[kGsh]) {
     result.warnings.push_back(
-        "the least-squares solver stopped at its iteration limit before it converged");
+        "the curve barely determines Rsh: 1/Rsh = " + Text(x[kGsh] / scales.R) + " ± " +
+        Text((*errors)[kGsh] / scales.R) + " S");
+  }
+  if (errors && !finalHeld[kRs] && x[kRs] <= (*errors)[kRs]) {
+    result.warnings.push_back("the curve barely determines Rs: Rs = " + Text(circuit.Rs) + " ± " +
+                              Text((*errors)[kRs] * scales.R) + " Ω");
+  }
+  if (settled)
+    result.warnings.push_back(
+        "the least-squares solver stopped at its iteration limit with the cost settled to the "
+        "solver's tolerance: the optimum is reached to that tolerance");
+  if (!result.outliers.empty()) {
+    std::string where;
+    constexpr std::size_t kNamed = 10;
+    for (std::size_t k = 0; k < result.outliers.size() && k < kNamed; ++k)
+      where += (k == 0 ? "" : ", ") + Text(result.outliers[k].V) + " V";
+    if (result.outliers.size() > kNamed) where += ", …";
+    const std::size_t count = result.outliers.size();
+    std::string line = std::to_string(count) + (count == 1 ? " point lies" : " points lie") +
+                       " beyond 5 robust σ (σ = " + Text(result.robustSigma) +
+                       " A) of the fit, at " + where;
+    if (options.loss == FitLoss::Linear)
+      line += ": a robust loss (soft-l1) would keep " + std::string(count == 1 ? "it" : "them") +
+              " from pulling the fit";
+    result.warnings.push_back(line);
+  }
   std::size_t fitted = 0;
   for (const bool h : finalHeld) fitted += h ? 0 : 1;
   if (!errors) {

@@ -1,9 +1,9 @@
 #include "fit/curve_checks.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <string>
 
 namespace solar::fit {
@@ -41,19 +41,19 @@ void CheckCurve(std::span<const IvPoint> points, const FitOptions& options) {
     Vmax = std::fmax(Vmax, p.V);
   }
   if (Vmin == Vmax) throw FitError("all points of the curve lie at one voltage");
+}
 
-  // A negative current below a voltage with a current ≥ 0: the lowest voltage of a
-  // negative current lies below the highest voltage of a current ≥ 0.
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  double lowestNegative = kInf, highestNonNegative = -kInf;
-  for (const IvPoint& p : points) {
-    if (p.I < 0) lowestNegative = std::fmin(lowestNegative, p.V);
-    if (p.I >= 0) highestNonNegative = std::fmax(highestNonNegative, p.V);
-  }
-  if (!(lowestNegative < highestNonNegative))
+bool DeliversPower(std::span<const IvPoint> points) {
+  return std::any_of(points.begin(), points.end(),
+                     [](const IvPoint& p) { return p.V > 0 && p.I < 0; });
+}
+
+void CheckDarkCurve(std::span<const IvPoint> points) {
+  if (std::none_of(points.begin(), points.end(),
+                   [](const IvPoint& p) { return p.V > 0 && p.I > 0; }))
     throw FitError(
-        "the current never rises through 0 A as the voltage rises, so the curve has no "
-        "open-circuit region");
+        "a dark curve needs forward current, and no point has a current above 0 A at a "
+        "positive voltage: the curve shows no diode");
 }
 
 }  // namespace solar::fit

@@ -9,9 +9,15 @@
 namespace solar::fit {
 
 /// Raises FitError, with a message that says what is wrong, unless every value is finite,
-/// there are at least 5 points at two voltages or more, the current rises through 0 A (a
-/// point with I < 0 lies at a lower voltage than one with I ≥ 0, so the curve reaches its
-/// open-circuit region), and S, T, k, q and a given n are positive and finite.
+/// there are at least 5 points at two voltages or more, and S, T, k, q and a given n are
+/// positive and finite.
 void CheckCurve(std::span<const IvPoint> points, const FitOptions& options);
+
+/// Whether a point delivers power: a positive voltage with a negative current.
+bool DeliversPower(std::span<const IvPoint> points);
+
+/// Raises FitError unless a dark curve carries forward current somewhere (a point above
+/// 0 A at a positive voltage): without it no diode shows.
+void CheckDarkCurve(std::span<const IvPoint> points);
 
 }  // namespace solar::fit

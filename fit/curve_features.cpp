@@ -50,15 +50,26 @@ CurveFeatures FeaturesOf(std::span<const IvPoint> sorted) {
   f.Vmin = sorted.front().V;
   f.Vmax = sorted.back().V;
 
-  // The first crossing from delivered current (I < 0) to I ≥ 0 as the voltage rises.
+  // The first rise from delivered current (I < 0) to I ≥ 0 as the voltage rises: a
+  // crossing, or a last point at 0 A of either sign.
   std::size_t j = 1;
-  while (j < m && !(sorted[j - 1].I < 0 && sorted[j].I >= 0)) ++j;
-  if (j == m) j = m - 1;  // CheckCurve saw a crossing; noise may hide it from neighbours
-  {
+  while (j < m && !(sorted[j - 1].I < 0 && !(sorted[j].I < 0))) ++j;
+  if (j < m) {
     const IvPoint& a = sorted[j - 1];
     const IvPoint& b = sorted[j];
     const double dI = b.I - a.I;
     f.Voc = dI != 0 ? a.V + (0 - a.I) * (b.V - a.V) / dI : b.V;
+  } else {
+    // The curve stops short of 0 A (or never delivers): the line of V against I through
+    // the last few points, which the curve's bend puts a little beyond the true Voc, and
+    // no further out than the curve is wide.
+    j = m - 1;
+    f.vocExtrapolated = true;
+    const std::size_t from = m >= 4 ? m - 4 : 0;
+    const Line end = LineThrough(sorted, from, m, DeliveredOf, VoltageOf);
+    const double span = f.Vmax - f.Vmin;
+    f.Voc = end.c1 < 0 && std::isfinite(end.c0) ? std::clamp(end.c0, f.Vmax, f.Vmax + span)
+                                                : f.Vmax + 0.1 * span;
   }
 
   // The short-circuit region: the lowest 30 % of the voltages up to Voc, at least 3

@@ -10,9 +10,12 @@
 namespace solar::fit {
 
 struct CurveFeatures {
-  double Isc = 0;           ///< delivered current at 0 V [A], from the line through the low region
-  double Gsc = 0;           ///< its slope −dI/dV there [S], ≥ 0: the shunt's first estimate
-  double Voc = 0;           ///< open-circuit voltage [V], interpolated at the first crossing of 0 A
+  double Isc = 0;  ///< delivered current at 0 V [A], from the line through the low region
+  double Gsc = 0;  ///< its slope −dI/dV there [S], ≥ 0: the shunt's first estimate
+  /// Open-circuit voltage [V], interpolated at the first rise to 0 A or through it; where
+  /// the current never gets there, extrapolated along the last points.
+  double Voc = 0;
+  bool vocExtrapolated = false;
   double Roc = 0;           ///< −dV/dI at the open circuit [Ω]; 0 where the points do not tell
   double Vmp = 0, Imp = 0;  ///< the measured point of greatest delivered power [V], [A]
   double Vmin = 0, Vmax = 0;

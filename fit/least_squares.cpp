@@ -1,5 +1,6 @@
 #include "fit/least_squares.h"
 
+#include <ceres/loss_function.h>
 #include <ceres/problem.h>
 #include <ceres/solver.h>
 #include <glog/logging.h>
@@ -7,10 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "fit/curve_cost.h"
+#include "fit/streaming_refinement.h"
 
 namespace solar::fit {
 namespace {
@@ -49,10 +52,36 @@ void SilenceLogging() {
   std::call_once(once, [] { FLAGS_minloglevel = google::GLOG_FATAL; });
 }
 
+// Ceres' robust losses take the scale a at which ρ(s) = s gives way, s = r².
+ceres::LossFunction* LossOf(const RunLoss& loss) {
+  switch (loss.kind) {
+    case FitLoss::Linear:
+      return nullptr;
+    case FitLoss::SoftL1:
+      return new ceres::SoftLOneLoss(loss.scale);
+    case FitLoss::Cauchy:
+      return new ceres::CauchyLoss(loss.scale);
+    case FitLoss::Huber:
+      return new ceres::HuberLoss(loss.scale);
+  }
+  return nullptr;
+}
+
 LeastSquaresRun SolveOnce(std::span<const IvPoint> points, const ParameterScales& scales,
-                          const SolverPoint& start, const HeldVariables& held, int maxIterations) {
+                          const SolverPoint& start, const HeldVariables& held, int maxIterations,
+                          const RunLoss& loss) {
   SilenceLogging();
-  CurveCost cost(points, scales);
+  // Ceres applies a loss to the squared norm of a residual block, so a robust loss needs a
+  // block per point; the linear loss takes the whole curve as one block.
+  const bool perPoint = loss.kind != FitLoss::Linear;
+  std::vector<std::unique_ptr<CurveCost>> costs;
+  costs.reserve(perPoint ? points.size() : 1);
+  if (perPoint) {
+    for (std::size_t i = 0; i < points.size(); ++i)
+      costs.push_back(std::make_unique<CurveCost>(points.subspan(i, 1), scales));
+  } else {
+    costs.push_back(std::make_unique<CurveCost>(points, scales));
+  }
   LeastSquaresRun run;
   run.cost = std::numeric_limits<double>::infinity();
   run.x = start;
@@ -67,7 +96,8 @@ LeastSquaresRun SolveOnce(std::span<const IvPoint> points, const ParameterScales
   ceres::Problem problem(problemOptions);
   std::vector<double*> blocks;
   for (double& v : run.x) blocks.push_back(&v);
-  problem.AddResidualBlock(&cost, nullptr, blocks);
+  for (const auto& cost : costs)
+    problem.AddResidualBlock(cost.get(), LossOf(loss), blocks);  // the problem owns the losses
   for (std::size_t k = 0; k < kVariableCount; ++k) {
     if (held[k]) {
       problem.SetParameterBlockConstant(blocks[k]);
@@ -81,11 +111,21 @@ LeastSquaresRun SolveOnce(std::span<const IvPoint> points, const ParameterScales
   ceres::Solve(SolverOptions(maxIterations), &problem, &summary);
   run.iterations = static_cast<std::size_t>(summary.num_successful_steps) +
                    static_cast<std::size_t>(summary.num_unsuccessful_steps);
-  run.evaluations = cost.Evaluations();
+  run.evaluations = costs.front()->Evaluations();  // a pass evaluates every block once
   run.converged = summary.termination_type == ceres::CONVERGENCE;
+  run.initialCost = summary.initial_cost;
   run.cost = summary.termination_type == ceres::FAILURE ? std::numeric_limits<double>::infinity()
                                                         : summary.final_cost;
   return run;
+}
+
+// A long curve's run streams its normal equations instead of holding its Jacobian.
+LeastSquaresRun Solve(std::span<const IvPoint> points, const ParameterScales& scales,
+                      const SolverPoint& start, const HeldVariables& held, int maxIterations,
+                      const RunLoss& loss) {
+  if (points.size() > kStreamingPoints && loss.kind == FitLoss::Linear)
+    return RefineStreaming(points, scales, start, held, maxIterations);
+  return SolveOnce(points, scales, start, held, maxIterations, loss);
 }
 
 }  // namespace
@@ -99,8 +139,8 @@ LeastSquaresRun SolveOnce(std::span<const IvPoint> points, const ParameterScales
 // of its scale inside, and the lower of the two ends is kept.
 LeastSquaresRun MinimizeFrom(std::span<const IvPoint> points, const ParameterScales& scales,
                              const SolverPoint& start, const HeldVariables& held, int maxIterations,
-                             bool retryOffBounds) {
-  LeastSquaresRun run = SolveOnce(points, scales, start, held, maxIterations);
+                             bool retryOffBounds, const RunLoss& loss) {
+  LeastSquaresRun run = Solve(points, scales, start, held, maxIterations, loss);
   if (!retryOffBounds || !(run.cost < std::numeric_limits<double>::infinity())) return run;
   SolverPoint restart = run.x;
   bool onBound = false;
@@ -110,7 +150,7 @@ LeastSquaresRun MinimizeFrom(std::span<const IvPoint> points, const ParameterSca
     onBound = true;
   }
   if (!onBound) return run;
-  LeastSquaresRun second = SolveOnce(points, scales, restart, held, maxIterations);
+  LeastSquaresRun second = Solve(points, scales, restart, held, maxIterations, loss);
   second.iterations += run.iterations;
   second.evaluations += run.evaluations;
   if (second.cost < run.cost) return second;

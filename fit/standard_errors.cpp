@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "fit/streaming_refinement.h"
+
 namespace solar::fit {
 
 std::optional<SolverPoint> StandardErrors(std::span<const IvPoint> points,
@@ -19,6 +21,35 @@ std::optional<SolverPoint> StandardErrors(std::span<const IvPoint> points,
   if (p == 0 || m <= p) return std::nullopt;
 
   const ExactCurrent model(circuit);
+  const double s2 = ssr / static_cast<double>(m - p);
+  if (points.size() > kStreamingPoints) {
+    // A long curve: JᵀJ summed in one pass, its columns scaled to unit diagonal. Its
+    // eigenvalues carry the square of J's condition, so the rank test is on their roots.
+    Eigen::MatrixXd N = Eigen::MatrixXd::Zero(p, p);
+    Eigen::VectorXd row(p);
+    for (const IvPoint& point : points) {
+      const SolverPoint g = SolverGradient(model.WithDerivatives(point.V), circuit, scales);
+      for (Eigen::Index k = 0; k < p; ++k) row(k) = g[freeVariable[static_cast<std::size_t>(k)]];
+      N.selfadjointView<Eigen::Upper>().rankUpdate(row);
+    }
+    N = N.selfadjointView<Eigen::Upper>();
+    if (!N.allFinite()) return std::nullopt;
+    const Eigen::VectorXd norms = N.diagonal().cwiseSqrt();
+    if ((norms.array() <= 0).any()) return std::nullopt;
+    const Eigen::MatrixXd C =
+        norms.cwiseInverse().asDiagonal() * N * norms.cwiseInverse().asDiagonal();
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(C);
+    const Eigen::VectorXd& ev = eigen.eigenvalues();  // ascending
+    if (!(ev(0) > 1e-14 * ev(p - 1))) return std::nullopt;
+    const Eigen::MatrixXd& V = eigen.eigenvectors();
+    SolverPoint errors{};
+    for (Eigen::Index k = 0; k < p; ++k) {
+      double variance = 0;
+      for (Eigen::Index l = 0; l < p; ++l) variance += V(k, l) * V(k, l) / ev(l);
+      errors[freeVariable[static_cast<std::size_t>(k)]] = std::sqrt(s2 * variance) / norms(k);
+    }
+    return errors;
+  }
   Eigen::MatrixXd J(m, p);
   for (Eigen::Index i = 0; i < m; ++i) {
     const IvPoint& point = points[static_cast<std::size_t>(i)];
@@ -37,7 +68,6 @@ std::optional<SolverPoint> StandardErrors(std::span<const IvPoint> points,
   // (~1e-16) amplified by the conditioning; the variance along it means nothing.
   if (!(sv(p - 1) > 1e-11 * sv(0))) return std::nullopt;
 
-  const double s2 = ssr / static_cast<double>(m - p);
   const Eigen::MatrixXd& V = svd.matrixV();
   SolverPoint errors{};
   for (Eigen::Index k = 0; k < p; ++k) {

@@ -49,11 +49,12 @@ void Add(std::vector<DiodeCircuit>& starts, const DiodeCircuit& c) {
 //   V = Rs·I + nVt·ln Id − nVt·ln Io.
 // Id is estimated from the data (Iph ≈ Isc, u ≈ V on the first pass, then with the Rs
 // found), so a weighted linear least-squares solve gives all three at once, with no
-// slope or point spacing involved. Points whose diode current is below 2 % of Isc are left
-// out (their logarithm is noise); the weights Id² even out the noise, which enters ln Id as
-// δI/Id. Empty where fewer than three points qualify or the solve gives no positive nVt.
+// slope or point spacing involved. Points whose diode current is below `floor` (2 % of Isc
+// on a lit curve) are left out (their logarithm is noise); the weights Id² even out the noise,
+// which enters ln Id as δI/Id. Empty where fewer than three points qualify or the solve gives no
+// positive nVt.
 std::optional<DiodeCircuit> DiodeLawStart(std::span<const IvPoint> sample, double Isc, double G,
-                                          std::optional<double> fixedNVt) {
+                                          std::optional<double> fixedNVt, double floor) {
   DiodeCircuit c;
   c.Gsh = G;
   c.Iph = Isc;
@@ -64,7 +65,7 @@ std::optional<DiodeCircuit> DiodeLawStart(std::span<const IvPoint> sample, doubl
     int used = 0;
     for (const IvPoint& p : sample) {
       const double Id = p.I + c.Iph - (p.V - p.I * c.Rs) * G;
-      if (!(Id > 0.02 * Isc)) continue;
+      if (!(Id > floor)) continue;
       const double L = std::log(Id), w = Id * Id;
       const double row[3] = {p.I, L, 1};
       const double y = fixedNVt ? p.V - *fixedNVt * L : p.V;
@@ -113,6 +114,87 @@ std::optional<DiodeCircuit> DiodeLawStart(std::span<const IvPoint> sample, doubl
 
 }  // namespace
 
+std::optional<double> OpenCircuitOf(const DiodeCircuit& c, double above) {
+  const ExactCurrent model(c);
+  if (!(model(0) < 0)) return std::nullopt;
+  double low = 0, high = std::max(above, c.nVt);
+  for (int k = 0; k < 60 && !(model(high) > 0); ++k) {
+    low = high;
+    high *= 2;
+  }
+  if (!(model(high) > 0)) return std::nullopt;
+  for (int k = 0; k < 200 && low < high; ++k) {
+    const double mid = low + (high - low) / 2;
+    if (mid <= low || mid >= high) break;
+    (model(mid) < 0 ? low : high) = mid;
+  }
+  return low + (high - low) / 2;
+}
+
+StartEstimates DarkStartsFor(std::span<const IvPoint> sorted, std::span<const IvPoint> sample,
+                             const ParameterScales& scales, std::optional<double> fixedNVt) {
+  const double Vmin = sorted.front().V, Vmax = sorted.back().V;
+  // The shunt from the lowest 30 % of the voltages (the reverse region where there is one),
+  // the diode's current from the highest point.
+  const double Vlow = Vmin + 0.3 * (Vmax - Vmin);
+  std::size_t low = 0;
+  while (low < sorted.size() && sorted[low].V <= Vlow) ++low;
+  low = std::max<std::size_t>(low, 3);
+  double mv = 0, mi = 0;
+  for (std::size_t i = 0; i < low; ++i) {
+    mv += sorted[i].V;
+    mi += sorted[i].I;
+  }
+  mv /= static_cast<double>(low);
+  mi /= static_cast<double>(low);
+  double svv = 0, svi = 0;
+  for (std::size_t i = 0; i < low; ++i) {
+    svv += (sorted[i].V - mv) * (sorted[i].V - mv);
+    svi += (sorted[i].V - mv) * (sorted[i].I - mi);
+  }
+  double Imax = 0;
+  for (const IvPoint& p : sorted) Imax = std::max(Imax, p.I);
+  double G = svv > 0 ? std::max(0.0, svi / svv) : 0;
+  if (Vmax > 0) G = std::min(G, 0.5 * Imax / Vmax);  // leave the diode half the top current
+  const double Itop = std::max(Imax - Vmax * G, 0.5 * Imax);
+
+  StartEstimates result;
+  if (const auto law = DiodeLawStart(sample, 0, G, fixedNVt, 0.02 * Imax)) {
+    DiodeCircuit c = *law;
+    c.Iph = 0;
+    Add(result.starts, c);
+  }
+  const double Vref = Vmax > 0 ? Vmax : Vmax - Vmin;
+  auto diodeAt = [&](double a) { return DiodeCircuit{0, Itop * std::exp(-Vref / a), 0, G, a}; };
+  if (fixedNVt) {
+    Add(result.starts, diodeAt(*fixedNVt));
+    return result;
+  }
+  // A scan over n·Vt as for lit curves, each diode through the highest point.
+  constexpr std::size_t kScan = 20;
+  std::array<double, kScan> as{}, costs{};
+  std::size_t best = 0;
+  for (std::size_t k = 0; k < kScan; ++k) {
+    const double ratio = 80 * std::pow(3.0 / 80.0, static_cast<double>(k) / (kScan - 1.0));
+    as[k] = Vref / ratio;
+    const DiodeCircuit c = diodeAt(as[k]);
+    costs[k] = Usable(c) ? ScaledCost(sample, ExactCurrent(c), scales)
+                         : std::numeric_limits<double>::infinity();
+    ++result.evaluations;
+    if (costs[k] < costs[best]) best = k;
+  }
+  if (std::isfinite(costs[best])) Add(result.starts, diodeAt(as[best]));
+  std::size_t other = kScan;
+  for (std::size_t k = 0; k < kScan; ++k) {
+    const double factor = as[k] / as[best];
+    if (factor < 1.6 && factor > 1 / 1.6) continue;
+    if (std::isfinite(costs[k]) && (other == kScan || costs[k] < costs[other])) other = k;
+  }
+  if (other < kScan) Add(result.starts, diodeAt(as[other]));
+  if (result.starts.empty()) Add(result.starts, diodeAt(Vref / 20));
+  return result;
+}
+
 StartEstimates StartsFor(const CurveFeatures& f, std::span<const IvPoint> sample,
                          const ParameterScales& scales, std::optional<double> fixedNVt) {
   // A curve whose low region does not deliver (noise, a resistor) still needs a positive
@@ -122,7 +204,7 @@ StartEstimates StartsFor(const CurveFeatures& f, std::span<const IvPoint> sample
   // measured something else as well, and the shunt is cut to leave the diode 1 % of Isc.
   double G = f.Gsc;
   if (f.Voc > 0) G = std::min(G, 0.99 * Isc / f.Voc);
-  const AnchoredCircuits anchored{Isc, G, f.Voc, f.Roc, Isc - f.Voc * G};
+  AnchoredCircuits anchored{Isc, G, f.Voc, f.Roc, Isc - f.Voc * G};
   // The voltage that Voc/(n·Vt) is counted against; a crossing at or below 0 V (not a cell,
   // but it must still end) falls back to a tenth of the voltage span.
   const double Vref = std::max(std::fabs(f.Voc), 0.1 * (f.Vmax - f.Vmin));
@@ -134,7 +216,18 @@ StartEstimates StartsFor(const CurveFeatures& f, std::span<const IvPoint> sample
     return ScaledCost(sample, ExactCurrent(c), scales);
   };
 
-  if (const auto diodeLaw = DiodeLawStart(sample, Isc, G, fixedNVt)) Add(result.starts, *diodeLaw);
+  const auto diodeLaw = DiodeLawStart(sample, Isc, G, fixedNVt, 0.02 * Isc);
+  if (diodeLaw) Add(result.starts, *diodeLaw);
+  if (f.vocExtrapolated && diodeLaw) {
+    // The curve stops short of 0 A: the diode law's own Voc and slope there anchor the
+    // others better than the straight line through the last points.
+    if (const auto Voc = OpenCircuitOf(*diodeLaw, f.Vmax)) {
+      anchored.Voc = *Voc;
+      anchored.Inet = Isc - *Voc * G;
+      const double Id = diodeLaw->Io * std::exp(*Voc / diodeLaw->nVt);
+      anchored.Roc = diodeLaw->Rs + 1 / (Id / diodeLaw->nVt + G);
+    }
+  }
 
   if (fixedNVt) {
     Add(result.starts, anchored.At(*fixedNVt, true));

@@ -35,4 +35,14 @@ struct StartEstimates {
 StartEstimates StartsFor(const CurveFeatures& f, std::span<const IvPoint> sample,
                          const ParameterScales& scales, std::optional<double> fixedNVt);
 
+/// The starts for a dark curve, Iph 0 in each: the diode law over the points where the
+/// diode carries current, and the best diodes of a scan over n·Vt through the highest point
+/// (with the shunt of the lowest voltages). With n·Vt given, at that value.
+StartEstimates DarkStartsFor(std::span<const IvPoint> sorted, std::span<const IvPoint> sample,
+                             const ParameterScales& scales, std::optional<double> fixedNVt);
+
+/// The voltage [V] at which the circuit's current rises through 0 A, searched from 0 V to
+/// beyond `above` [V]; nothing where it delivers nothing at 0 V or never gets there.
+std::optional<double> OpenCircuitOf(const DiodeCircuit& c, double above);
+
 }  // namespace solar::fit

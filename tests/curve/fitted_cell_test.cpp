@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "curve/measured_curve_reader.h"
@@ -184,12 +185,67 @@ TEST(FittedCell, RunGivesTheGoldenFiguresAndListing) {
 TEST(FittedCell, RunErrorsGoIntoTheOutcome) {
   const FittedCellRun notANumber =
       RunFittedCell({"0.5", "1E-12", "abc", "10", "50000", "1.5"}, RunSettings{});
-  EXPECT_EQ(notANumber.error, "'abc' は浮動小数点数ではありません");
+  // In English, like the rest of the fit's report.
+  EXPECT_EQ(notANumber.error, "'abc' is not a floating-point number");
   EXPECT_FALSE(notANumber.values.has_value());
   const FittedCellRun beyond =
       RunFittedCell({"0.5", "1E-15", "0.01", "10", "50000", "1.5"}, RunSettings{});
-  EXPECT_EQ(beyond.error, "開放電圧が掃引範囲内にありません");
+  EXPECT_EQ(beyond.error, "the open-circuit voltage lies outside the sweep");
   EXPECT_FALSE(beyond.texts.has_value());
+  const FittedCellRun unreachable =
+      RunFittedCell({"1", "1E-6", "0.03", "0", "50000", "1.5"}, RunSettings{});
+  EXPECT_EQ(unreachable.error, "no operating point at 0.798000000000001 V");
+}
+
+struct FallbackCase {
+  const char* why;
+  CellFit fit;
+  std::vector<IvPoint> measured;
+  std::string error;      // what stays of the last run's error; empty where figures came
+  const char* noteStart;  // the note's beginning, or nullptr for none
+  Solver solver;          // of the run that gave the figures (or the last one tried)
+  bool defaultSweep;
+};
+
+// The fitted cell's run is the fit's product: where the stepping search cannot run the
+// default grid (Voc 0.4 V, no series resistance: a current beyond reach at 0.8 V), a grid
+// around the curve; where nothing forms the figures, the error stays for the record.
+TEST(FittedCell, ARunThatFailsOnTheDefaultGridFallsBackToOneThatForms) {
+  CellFit reaching = Fit(1, 1e-6, 0.03, 0, 50000, 1.5);
+  reaching.Rs.bound = FitBound::Zero;
+  reaching.Voc = 0.3998;
+  std::vector<IvPoint> upTo045;
+  for (int i = 0; i <= 13; ++i) upTo045.push_back({-0.2 + 0.05 * i, -0.03});
+  CellFit dark = Fit(1, 1e-12, -0.01, 10, 50000, 1.5);
+  const FallbackCase cases[] = {
+      {"an ordinary cell runs on the default grid", Fit(0.5, 1e-12, 0.01, 10, 50000, 1.5),
+       CellPoints(0.005), "", nullptr, Solver::Stepping, true},
+      {"the default grid reaches too far", reaching, upTo045, "",
+       "the stepping search cannot run the default sweep (no operating point at "
+       "0.798000000000001 V)",
+       Solver::Stepping, false},
+      {"a photocurrent below 0: no grid forms the figures", dark, CellPoints(0.005),
+       "the open-circuit voltage lies outside the sweep", nullptr, Solver::Exact, false},
+  };
+  for (const FallbackCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    MeasurementListing listing;
+    listing.SetText({});
+    const RunSettings settings = SettingsOfFit(c.fit, c.measured, RunSettings{});
+    const FittedCellRun run =
+        RunFittedCellOf(c.fit, TextsOfFit(c.fit, c.measured), c.measured, settings, &listing);
+    EXPECT_EQ(run.error, c.error);
+    EXPECT_EQ(run.values.has_value(), c.error.empty());
+    EXPECT_EQ(run.settings.solver, c.solver);
+    EXPECT_EQ(run.settings.sweep == SweepRange{}, c.defaultSweep);
+    if (c.noteStart != nullptr) {
+      EXPECT_TRUE(run.note.starts_with(c.noteStart)) << run.note;
+    } else {
+      EXPECT_EQ(run.note, "");
+    }
+    // The listing holds the lines of the run that gave the figures, or none.
+    EXPECT_EQ(listing.Text().empty(), !c.error.empty());
+  }
 }
 
 }  // namespace

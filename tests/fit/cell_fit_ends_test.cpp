@@ -87,15 +87,16 @@ TEST(FitEnds, FivePointsLeaveNoDegreesOfFreedomForStandardErrors) {
 
 TEST(FitEnds, CurvesItCannotFitGetAClearError) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  const std::string noCrossing =
-      "the current never rises through 0 A as the voltage rises, so the curve has no "
-      "open-circuit region";
-  EXPECT_THROW_MSG(FitCell(Line(-0.2, 0.8, 26, -0.03, 0)), FitError, noCrossing);  // flat line
-  EXPECT_THROW_MSG(FitCell(Line(-0.2, 0.8, 26, 0, 0)), FitError, noCrossing);      // all 0 A
-  // Only the reverse region: the current never reaches 0 A.
-  EXPECT_THROW_MSG(FitCell(test::SyntheticCurve(kCell, -5, 0, 50)), FitError, noCrossing);
-  // A curve in the other sign: the current falls through 0 A.
-  EXPECT_THROW_MSG(FitCell(Line(-0.2, 0.8, 26, 0.01, -0.02)), FitError, noCrossing);
+  const std::string noDiode =
+      "a dark curve needs forward current, and no point has a current above 0 A at a positive "
+      "voltage: the curve shows no diode";
+  EXPECT_THROW_MSG(FitCell(Line(-0.2, 0.8, 26, 0, 0)), FitError, noDiode);  // all 0 A
+  // Only the reverse region: no point delivers power, and no forward current shows a diode.
+  EXPECT_THROW_MSG(FitCell(test::SyntheticCurve(kCell, -5, 0, 50)), FitError, noDiode);
+  // A curve in the other sign: the current falls through 0 A, which no diode does.
+  EXPECT_THROW_MSG(FitCell(Line(-0.2, 0.8, 26, 0.01, -0.02)), FitError,
+                   "every start of the fit ends with n at 0.001, a limit of its search: the "
+                   "curve does not follow the single-diode law");
   EXPECT_THROW_MSG(FitCell(Line(-0.2, 0.8, 4, -0.03, 0.1)), FitError,
                    "the curve has 4 points; the fit needs at least 5");
   EXPECT_THROW_MSG(FitCell(std::vector<IvPoint>{}), FitError,

@@ -160,12 +160,13 @@ TEST(FitReport, WarnsOfTheCurvesWeakSpots) {
   EXPECT_THAT(noShunt.warnings, Contains("Rsh lies at infinity: the curve shows no shunt"));
 }
 
-// With noise on a curve without a shunt the fitted conductance scatters about 0. Where it
-// is at most its own standard error the report says infinity; where it is reported, its
-// relative error is below 100 %, so no Rsh comes without meaning.
-TEST(FitReport, AShuntHiddenInTheNoiseIsReportedAtInfinity) {
+// With noise on a curve without a shunt the fitted conductance scatters about 0. Where the
+// optimum within the bounds has it at 0 the report says infinity; where it lies inside, its
+// value is reported, and where that is within one standard error of 0 the report says the
+// curve barely determines Rsh.
+TEST(FitReport, AShuntHiddenInTheNoiseIsReportedAtInfinityOnlyOnItsBound) {
   const test::FitCase& c = test::kFitCases[9];
-  int atInfinity = 0;
+  int atInfinity = 0, barely = 0;
   for (std::uint64_t seed = 1; seed <= 30; ++seed) {
     const CellFit fit =
         FitCell(test::SyntheticCurve(c.cell, c.from, c.to, 60, 1e-4 * c.cell.p.Jph, seed));
@@ -173,13 +174,22 @@ TEST(FitReport, AShuntHiddenInTheNoiseIsReportedAtInfinity) {
       ++atInfinity;
       EXPECT_EQ(fit.Rsh.value, 0);
       EXPECT_FALSE(fit.Rsh.stdError.has_value());
-    } else {
-      ASSERT_TRUE(fit.Rsh.stdError.has_value()) << seed;
-      EXPECT_LT(*fit.Rsh.stdError, fit.Rsh.value) << seed;
+      continue;
     }
+    ASSERT_TRUE(fit.Rsh.stdError.has_value()) << seed;
+    const bool within = *fit.Rsh.stdError >= fit.Rsh.value;
+    barely += within ? 1 : 0;
+    EXPECT_EQ(within,
+              std::any_of(fit.warnings.begin(), fit.warnings.end(),
+                          [](const auto& w) {
+                            return w.starts_with("the curve barely determines Rsh: 1/Rsh = ");
+                          }))
+        << seed;
   }
   // Half the scatter lies below 0 (the bound), most of the rest within one error of it.
-  EXPECT_GE(atInfinity, 20);
+  EXPECT_GE(atInfinity, 8);
+  EXPECT_GE(barely, 4);
+  EXPECT_GE(atInfinity + barely, 20) << atInfinity << " " << barely;
 }
 
 }  // namespace

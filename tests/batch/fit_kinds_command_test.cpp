@@ -1,0 +1,196 @@
+// solar-iv-measure --fit on every kind of curve a lab measures, through the real program:
+// each curve with its expected outcome, its RMSE against an independent dense search over
+// n, and the printed command line run again.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/exact_current.h"
+#include "fit/cell_fit.h"
+#include "support/command_process.h"
+#include "support/scratch_directory.h"
+#include "support/synthetic_curve.h"
+
+namespace solar {
+namespace {
+
+using Json = nlohmann::json;
+using test::Outcome;
+
+const test::SyntheticCell kCell{{1, 1e-11, 0.03, 3, 5000}, 1.4};
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+/// The lowest RMSE [A] of fits with n held at 41 values from half to twice `n`: a search
+/// for the optimum that shares nothing with the free fit's starts.
+double DenseSearchRmse(const std::vector<IvPoint>& curve, double n, const FitOptions& base) {
+  double best = HUGE_VAL;
+  for (int k = 0; k <= 40; ++k) {
+    FitOptions held = base;
+    held.fixedN = n * std::pow(2.0, (k - 20) / 20.0);
+    try {
+      best = std::min(best, FitCell(curve, held).rmse);
+    } catch (const FitError&) {
+    }
+  }
+  return best;
+}
+
+struct CommandCase {
+  const char* name;
+  std::function<std::vector<IvPoint>()> curve;
+  std::vector<std::string> options;
+  bool figures;         // the fitted cell's seven figures are there
+  const char* warning;  // a part of a warning the record must hold, or nullptr
+};
+
+std::vector<IvPoint> NoRsReachingFar() {
+  // Voc 0.4 V without series resistance: the default grid's 1 V is beyond the stepping
+  // search's reach, so the fitted cell must run on a grid of its own.
+  const test::SyntheticCell cell{{1, 1e-6, 0.03, 0, 50000}, 1.5};
+  return test::SyntheticCurve(cell, -0.2, 0.45, 40);
+}
+
+std::vector<IvPoint> NoShunt(std::uint64_t seed) {
+  const test::SyntheticCell cell{{1, 1e-11, 0.03, 3, HUGE_VAL}, 1.4};
+  return test::SyntheticCurve(cell, -0.2, 0.8, 26, 3e-6, seed);
+}
+
+/// The first seed whose curve without a shunt has an optimum with 1/Rsh inside, within its
+/// error of 0.
+std::vector<IvPoint> RshBarelyDetermined() {
+  for (std::uint64_t seed = 1;; ++seed) {
+    const std::vector<IvPoint> curve = NoShunt(seed);
+    const CellFit fit = FitCell(curve);
+    if (fit.Rsh.bound == FitBound::None && *fit.Rsh.stdError >= fit.Rsh.value) return curve;
+  }
+}
+
+std::vector<IvPoint> ThreeOutliers() {
+  std::vector<IvPoint> curve = test::SyntheticCurve(kCell, -0.2, 0.85, 100, 3e-6, 8);
+  for (const std::size_t k : {20u, 55u, 80u}) curve[k].I += 3e-4;
+  return curve;
+}
+
+std::vector<IvPoint> CapacitorTracer() {
+  const ExactCurrent model(test::CircuitOf(kCell));
+  std::vector<IvPoint> curve;
+  std::mt19937_64 engine(5);
+  std::normal_distribution<double> noise(0, 3e-6);
+  for (int k = 0; k < 40; ++k) {
+    const double V = 0.82 * std::pow(k / 39.0, 2.5);
+    curve.push_back({V, model(V) + noise(engine)});
+  }
+  return curve;
+}
+
+class FitKindsCommandTest : public testing::Test {
+ protected:
+  Outcome Run(const std::vector<std::string>& args) {
+    return test::RunCommand(args, capture_.Path());
+  }
+
+  test::ScratchDirectory capture_;
+  test::ScratchDirectory work_;
+};
+
+TEST_F(FitKindsCommandTest, EveryCurveFitsAtTheLowestRmseAndItsCommandRuns) {
+  const CommandCase cases[] = {
+      {"default grid beyond reach",
+       NoRsReachingFar,
+       {},
+       true,
+       "the stepping search cannot run the default sweep"},
+      {"Rsh barely determined",
+       RshBarelyDetermined,
+       {},
+       true,
+       "the curve barely determines Rsh: 1/Rsh = "},
+      {"three outliers, linear", ThreeOutliers, {}, true, " points lie beyond 5 robust σ"},
+      {"three outliers, soft-l1",
+       ThreeOutliers,
+       {"--loss", "soft-l1"},
+       true,
+       "3 points lie beyond 5 robust σ"},
+      {"three outliers, cauchy", ThreeOutliers, {"--loss", "cauchy"}, true, nullptr},
+      {"three outliers, huber", ThreeOutliers, {"--loss", "huber"}, true, nullptr},
+      {"capacitor tracer", CapacitorTracer, {}, true, nullptr},
+      {"starts at 0.05 V",
+       [] { return test::SyntheticCurve(kCell, 0.05, 0.85, 30, 3e-6, 6); },
+       {},
+       true,
+       "no point lies at or below 0 V"},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<IvPoint> curve = c.curve();
+    test::WriteBytes("curve.csv", test::CsvOf(curve));
+    std::vector<std::string> args{"--fit", "--format", "json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("curve.csv");
+    const Outcome r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const Json j = Json::parse(r.out);
+    EXPECT_TRUE(j["error"].is_null()) << j["error"];
+    EXPECT_EQ(j["figures"]["Voc"].is_null(), !c.figures) << j["figures"];
+    EXPECT_EQ(j.contains("figuresError"), !c.figures);
+    if (c.warning != nullptr) {
+      const auto& w = j["warnings"];
+      EXPECT_TRUE(std::any_of(w.begin(), w.end(), [&](const Json& s) {
+        return s.get<std::string>().find(c.warning) != std::string::npos;
+      })) << w;
+    }
+    // The linear loss's RMSE is the least there is.
+    if (c.options.empty()) {
+      const double rmse = j["rmse"].get<double>();
+      const double dense =
+          DenseSearchRmse(curve, j["parameters"]["n"]["value"].get<double>(), FitOptions{});
+      EXPECT_LE(rmse, dense * (1 + 1e-9));
+    } else {
+      EXPECT_EQ(j["loss"], c.options[1]);
+    }
+    // The printed command runs, and gives the figures the record holds.
+    std::vector<std::string> again = Words(j["command"].get<std::string>());
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.front(), "solar-iv-measure");
+    again.erase(again.begin());
+    again.insert(again.begin(), {"--format", "json"});
+    const Outcome rerun = Run(again);
+    EXPECT_EQ(rerun.status, 0) << rerun.out << rerun.err;
+    if (c.figures && rerun.status == 0) {
+      const Json figures = Json::parse(rerun.out);
+      for (const char* name : {"Isc", "Voc", "Pmax", "FF", "Eta", "Roc", "Rsc"})
+        EXPECT_EQ(figures[name]["text"], j["figures"][name]["text"]) << name;
+    }
+  }
+}
+
+TEST_F(FitKindsCommandTest, UnknownLossIsAUsageError) {
+  test::WriteBytes("curve.csv", test::CsvOf(test::SyntheticCurve(kCell, -0.2, 0.75, 30)));
+  const Outcome r = Run({"--fit", "--loss", "square", "curve.csv"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("--loss: 'square' is none of linear, soft-l1, cauchy and huber"),
+            std::string::npos)
+      << r.err;
+  const Outcome notFit = Run({"--loss", "huber", "1", "1E-12", "0.01", "10", "50000"});
+  EXPECT_EQ(notFit.status, 2);
+  EXPECT_NE(notFit.err.find("--loss is for --fit"), std::string::npos) << notFit.err;
+}
+
+}  // namespace
+}  // namespace solar
