@@ -1,8 +1,10 @@
 #include "batch/fit_one_file.h"
 
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,6 +25,56 @@ class KeptReport final : public MathErrorReport {
   void Show(std::string_view text) override { kept.append(text); }
   std::string kept;
 };
+
+/// Three significant digits, as the warnings give values.
+std::string Brief(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", x);
+  return text;
+}
+
+/// Whether two fits of one parameter differ beyond three of their joint standard errors;
+/// never where an error is unknown.
+bool Differ(const FittedParameter& a, const FittedParameter& b, bool logarithmic) {
+  if (!a.stdError || !b.stdError || a.bound != b.bound || a.fixed || b.fixed) return false;
+  if (logarithmic) {
+    if (!(a.value > 0) || !(b.value > 0)) return false;
+    const double ea = *a.stdError / a.value, eb = *b.stdError / b.value;
+    return std::fabs(std::log(a.value / b.value)) > 3 * std::hypot(ea, eb);
+  }
+  return std::fabs(a.value - b.value) > 3 * std::hypot(*a.stdError, *b.stdError);
+}
+
+/// Where a file holds several sweeps (forward and reverse), each other sweep is fitted as
+/// the chosen one was; one whose parameters differ beyond their errors shows hysteresis.
+void CompareSweeps(const MeasuredCurve& curve, const CellFit& fit, const FitOptions& options,
+                   std::vector<std::string>& warnings) {
+  for (std::size_t k = 0; k < curve.sweeps.size(); ++k) {
+    if (k + 1 == curve.run) continue;
+    CellFit other;
+    try {
+      other = FitCell(curve.sweeps[k], options);
+    } catch (const std::exception&) {
+      continue;  // a sweep too short or odd to fit tells nothing of the chosen one
+    }
+    std::string differences;
+    auto add = [&](const char* name, const FittedParameter& a, const FittedParameter& b,
+                   bool logarithmic, const char* unit) {
+      if (!Differ(a, b, logarithmic)) return;
+      differences += std::string(differences.empty() ? "" : ", ") + name + " " + Brief(a.value) +
+                     unit + " against " + Brief(b.value) + unit;
+    };
+    add("Jph", fit.Jph, other.Jph, false, " A/cm²");
+    add("Jo", fit.Jo, other.Jo, true, " A/cm²");
+    add("Rs", fit.Rs, other.Rs, false, " Ω");
+    add("Rsh", fit.Rsh, other.Rsh, true, " Ω");
+    add("n", fit.n, other.n, false, "");
+    if (differences.empty()) continue;
+    warnings.push_back(curve.file + ": sweep " + std::to_string(curve.run) + " and sweep " +
+                       std::to_string(k + 1) +
+                       " differ beyond their errors, so the cell shows hysteresis: " + differences);
+  }
+}
 
 }  // namespace
 
@@ -68,6 +120,7 @@ FileOutcome FitCurve(MeasuredCurve curve, const FitJob& job) {
       }
     }
     r.warnings.insert(r.warnings.end(), fit.warnings.begin(), fit.warnings.end());
+    if (curve.runsAreSweeps) CompareSweeps(curve, fit, options, r.warnings);
     r.texts = TextsOfFit(fit, curve.points);
     r.settings = SettingsOfFit(fit, curve.points, job.base);
     if (job.sweepGiven) r.settings.sweep = job.base.sweep;

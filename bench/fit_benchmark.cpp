@@ -6,13 +6,15 @@
 //
 // Goals: at most 1 ms per fit of 26 points and 20 ms per fit of 1,000 points.
 //
-// BM_MillionPoints fits a noisy 1,000,000-point curve of the cell; its goal is at most a
-// fifth of the CPU time of one scipy least_squares start on the same points (BM_ScipyOneStart,
-// bench/scipy_one_start.py: the exact current by Lambert W, scipy's default 2-point
-// Jacobian, method "trf", x_scale "jac", started at the truth moved by a few percent: Iph
-// ×1.02, Io ×2, Rs ×1.2, 1/Rsh ×0.8, n ×1.05, a start no worse than the fit's own) and a peak
-// of at most 150 MB (the counter peakMB: the process's peak resident size, the benchmark's
-// own copy of the curve included). BM_TenMillionPoints must stay below 2 GB.
+// BM_LongCurve/1000000 fits a noisy 1,000,000-point curve of the cell; its goal is at most
+// a fifth of the CPU time of one scipy least_squares start on the same points
+// (BM_ScipyOneStart, bench/scipy_one_start.py with Debian's python3-scipy on one thread:
+// the exact current by Lambert W, the analytic Jacobian, method "trf", x_scale "jac",
+// started at the truth moved by a few percent: Iph ×1.02, Io ×2, Rs ×1.2, 1/Rsh ×0.8,
+// n ×1.05, a start no worse than the fit's own; its time is the script's CPU time for the
+// fit alone) and a peak of at most 150 MB (the counter peakMB: the process's peak resident
+// size, the benchmark's own copy of the curve included). BM_TenMillionPoints must stay
+// below 2 GB.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -134,7 +136,9 @@ void BM_ScipyOneStart(benchmark::State& state) {
   }
   const DiodeCircuit truth = test::CircuitOf(kCell);
   char command[512];
-  std::snprintf(command, sizeof command, "python3 %s %s %.17g %.17g %.17g %.17g %.17g 2>/dev/null",
+  std::snprintf(command, sizeof command,
+                "OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 %s %s %.17g %.17g %.17g "
+                "%.17g %.17g 2>/dev/null",
                 SOLAR_IV_SCIPY_SCRIPT, path.c_str(), 1.02 * truth.Iph, 2 * truth.Io, 1.2 * truth.Rs,
                 0.8 * truth.Gsh, 1.05 * truth.nVt);
   for (auto _ : state) {

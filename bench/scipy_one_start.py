@@ -3,9 +3,9 @@
 
 Reads a CSV "V,I" (this program's sign: negative current where the cell delivers power)
 and five start values, fits the single-diode model with the exact current (Lambert W) and
-scipy's default Jacobian (2-point differences), as a user comparing with scipy would, and
-prints the CPU seconds of the fit alone (reading the file excluded), the RMSE and the
-number of model evaluations.
+its analytic Jacobian (implicit differentiation, as the fit's own), and prints the CPU
+seconds of the fit alone (reading the file excluded), the RMSE and the number of model
+evaluations.
 
 usage: scipy_one_start.py CURVE.csv Iph Io Rs Gsh nVt
 """
@@ -39,9 +39,19 @@ def main():
     def residuals(x):
         return I - current(x * scale, V)
 
+    def jacobian(x):
+        Iph, Io, Rs, G, a = x * scale
+        Im = current(x * scale, V)
+        u = V - Im * Rs
+        diode = Im + Iph + Io - u * G  # Io·exp(u/a), from the equation itself
+        D = diode * Rs / a + Rs * G + 1  # −∂F/∂I
+        dI = np.column_stack([-np.ones_like(V), diode / Io - 1, -Im * (diode / a + G), u,
+                              -diode * u / (a * a)]) / D[:, None]
+        return -dI * scale
+
     t0 = time.process_time()
-    fit = least_squares(residuals, np.ones(5), bounds=([-np.inf, 0, 0, 0, 0], np.inf),
-                        x_scale="jac", method="trf")
+    fit = least_squares(residuals, np.ones(5), jac=jacobian,
+                        bounds=([-np.inf, 0, 0, 0, 0], np.inf), x_scale="jac", method="trf")
     cpu = time.process_time() - t0
     rmse = np.sqrt(np.mean(fit.fun ** 2))
     print(f"{cpu:.6f} {rmse:.9g} {fit.nfev}")

@@ -195,17 +195,6 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   if (order.empty() || !(probes[order[0]].cost < std::numeric_limits<double>::infinity()))
     throw FitError("no start of the fit gives a finite model current at every point");
 
-  auto sumOfSquares = [&](const fit::SolverPoint& x) {
-    const ExactCurrent model(fit::CircuitOf(x, scales));
-    double ssr = 0;
-    for (const IvPoint& p : sorted) {
-      const double r = p.I - model(p.V);
-      ssr += r * r;
-    }
-    ++tally.evaluations;
-    return ssr;
-  };
-
   // One start taken to the optimum within the bounds: converged on the sample, then on all
   // points, then the active set of Rs ≥ 0 and Gsh ≥ 0 settled.
   auto refine = [&](const fit::LeastSquaresRun& best, fit::HeldVariables& finalHeld) {
@@ -243,7 +232,7 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     // MinimizeFrom), so the held optimum is the first place this can be told. A variable
     // stays free if that lowers the cost and the bound rule does not put it back. Letting
     // one go can tilt the other's slope, so there are two rounds, one per variable at most.
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 2 && finalHeld != held; ++round) {
       const fit::CostSlopes slopes = fit::CostSlopesAt(sorted, final.x, scales);
       ++tally.evaluations;
       fit::HeldVariables released = finalHeld;
@@ -337,35 +326,49 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   const fit::SolverPoint& x = final.x;
   const DiodeCircuit circuit = fit::CircuitOf(x, scales);
 
-  // The residuals in the order the points came; their sum in the sorted order, so that the
-  // order of the points changes no bit of the fit.
+  // The residuals in the sorted order, where their sum is taken so that the order of the
+  // points changes no bit of the fit; and in the order the points came, which is the same
+  // where they came sorted (a reader's curve always does), or else takes a pass of its own.
   const ExactCurrent model(circuit);
-  result.residuals.reserve(points.size());
-  double largest = -1;
-  for (const IvPoint& p : points) {
+  std::vector<double> sortedResiduals;
+  sortedResiduals.reserve(sorted.size());
+  double ssr = 0;
+  for (const IvPoint& p : sorted) {
     const double r = p.I - model(p.V);
-    result.residuals.push_back(r);
-    if (std::fabs(r) > largest) {
-      largest = std::fabs(r);
-      result.maxResidual = {p.V, r};
-    }
+    sortedResiduals.push_back(r);
+    ssr += r * r;
   }
   ++tally.evaluations;
-  const double ssr = sumOfSquares(x);
+  const bool cameSorted = std::is_sorted(
+      points.begin(), points.end(), [](const IvPoint& a, const IvPoint& b) { return a.V < b.V; });
+  if (cameSorted) {
+    result.residuals = sortedResiduals;
+  } else {
+    result.residuals.reserve(points.size());
+    for (const IvPoint& p : points) result.residuals.push_back(p.I - model(p.V));
+    ++tally.evaluations;
+  }
+  double largest = -1;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double r = result.residuals[i];
+    if (std::fabs(r) > largest) {
+      largest = std::fabs(r);
+      result.maxResidual = {points[i].V, r};
+    }
+  }
   result.rmse = std::sqrt(ssr / static_cast<double>(points.size()));
   const auto errors = fit::StandardErrors(sorted, circuit, scales, finalHeld, ssr);
   ++tally.evaluations;
 
   // The points far from the fit, by the noise a few of them cannot inflate.
-  result.robustSigma = RobustSigma(result.residuals);
+  result.robustSigma = RobustSigma(sortedResiduals);
   if (result.robustSigma > 0) {
-    for (const IvPoint& p : sorted) {
-      const double r = p.I - model(p.V);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      const double r = sortedResiduals[i];
       // Beyond the noise, and beyond the rounding of a current to ten digits.
       if (std::fabs(r) > 5 * result.robustSigma && std::fabs(r) > 1e-10 * maxAbsI)
-        result.outliers.push_back({p.V, r});
+        result.outliers.push_back({sorted[i].V, r});
     }
-    ++tally.evaluations;
     // Outliers are a few points off a curve with Gaussian noise. Where many lie beyond 5 σ
     // the residuals are not of that kind (a listing's currents, off the exact curve by the
     // search's band where the current is steep), and none of them is an outlier.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -53,11 +54,82 @@ double DenseSearchRmse(const std::vector<IvPoint>& curve, double n, const FitOpt
 
 struct CommandCase {
   const char* name;
-  std::function<std::vector<IvPoint>()> curve;
+  std::function<std::vector<IvPoint>()> curve;  // in A, this program's sign
   std::vector<std::string> options;
   bool figures;         // the fitted cell's seven figures are there
   const char* warning;  // a part of a warning the record must hold, or nullptr
+  bool dark = false;
+  /// The file's text; the curve as "V,I" CSV where empty.
+  std::function<std::string(const std::vector<IvPoint>&)> file = {};
+  double S = 1;  // the area the fit is told [cm²]
 };
+
+/// The truth's open-circuit voltage [V], by bisection on the exact current.
+double TrueVoc(const test::SyntheticCell& cell) {
+  const ExactCurrent model(test::CircuitOf(cell));
+  double low = 0, high = 5;
+  for (int k = 0; k < 200; ++k) {
+    const double mid = (low + high) / 2;
+    (model(mid) < 0 ? low : high) = mid;
+  }
+  return low;
+}
+
+std::vector<IvPoint> EndingAtVoc() {
+  const double Voc = TrueVoc(kCell);
+  std::vector<IvPoint> curve = test::SyntheticCurve(kCell, -0.2, Voc, 26, 3e-6, 2);
+  curve.back() = {Voc, 0.0};
+  return curve;
+}
+
+// Dark curves with 0.1 % noise of each current.
+std::vector<IvPoint> Dark(double from, std::uint64_t seed) {
+  test::SyntheticCell dark = kCell;
+  dark.p.Jph = 0;
+  std::vector<IvPoint> curve = test::SyntheticCurve(dark, from, 0.8, 60);
+  std::mt19937_64 engine(seed);
+  std::normal_distribution<double> noise(0, 1e-3);
+  for (IvPoint& p : curve) p.I *= 1 + noise(engine);
+  return curve;
+}
+
+/// A forward sweep and then a reverse one of a cell whose n has moved between them; the
+/// fit takes the last, the curve's own points.
+std::vector<IvPoint> ForwardAndReverse() {
+  return test::SyntheticCurve(kCell, -0.2, 0.85, 40, 3e-6, 11);
+}
+std::string TwoSweepsFile(const std::vector<IvPoint>& last) {
+  test::SyntheticCell earlier = kCell;
+  earlier.n = 1.5;
+  const std::string text = test::CsvOf(test::SyntheticCurve(earlier, -0.2, 0.85, 40, 3e-6, 12));
+  const std::string reverse = test::CsvOf(std::vector<IvPoint>(last.rbegin(), last.rend()));
+  return text + reverse.substr(reverse.find('\n') + 1);
+}
+
+/// The current as a density in mA/cm² of a 2 cm² cell.
+std::string DensityFile(const std::vector<IvPoint>& points) {
+  std::string text = "V,J (mA/cm2)\n";
+  char line[96];
+  for (const IvPoint& p : points) {
+    std::snprintf(line, sizeof line, "%.17g,%.17g\n", p.V, p.I * 1000 / 2);
+    text += line;
+  }
+  return text;
+}
+
+/// A European spreadsheet's: ";" between the fields, "," in the numbers, mA, the
+/// generator's sign.
+std::string EuropeanFile(const std::vector<IvPoint>& points) {
+  std::string text = "Spannung [V];Strom [mA]\n";
+  char line[96];
+  for (const IvPoint& p : points) {
+    std::snprintf(line, sizeof line, "%.17g;%.17g\n", p.V, -p.I * 1000);
+    std::string l = line;
+    std::replace(l.begin(), l.end(), '.', ',');
+    text += l;
+  }
+  return text;
+}
 
 std::vector<IvPoint> NoRsReachingFar() {
   // Voc 0.4 V without series resistance: the default grid's 1 V is beyond the stepping
@@ -135,11 +207,44 @@ TEST_F(FitKindsCommandTest, EveryCurveFitsAtTheLowestRmseAndItsCommandRuns) {
        {},
        true,
        "no point lies at or below 0 V"},
+      {"ends at (Voc, 0 A)", EndingAtVoc, {}, true, nullptr},
+      {"ends short at 0.9 Voc",
+       [] { return test::SyntheticCurve(kCell, -0.2, 0.9 * TrueVoc(kCell), 30, 3e-6, 3); },
+       {},
+       true,
+       " × the fitted Voc: Voc is extrapolated"},
+      {"dark, forward only", [] { return Dark(0, 1); }, {}, false, nullptr, true},
+      {"dark, reverse bias, seed 2", [] { return Dark(-0.5, 2); }, {}, false, nullptr, true},
+      {"dark, reverse bias, seed 3", [] { return Dark(-0.5, 3); }, {}, false, nullptr, true},
+      {"dark, reverse bias, seed 4", [] { return Dark(-0.5, 4); }, {}, false, nullptr, true},
+      {"dark, told", [] { return Dark(0, 5); }, {"--dark"}, false, nullptr, true},
+      {"forward and reverse sweep",
+       ForwardAndReverse,
+       {},
+       true,
+       "so the cell shows hysteresis",
+       false,
+       TwoSweepsFile},
+      {"density in mA/cm²",
+       [] { return test::SyntheticCurve(kCell, -0.2, 0.85, 30, 3e-6, 13); },
+       {"--S", "2"},
+       true,
+       nullptr,
+       false,
+       DensityFile,
+       2},
+      {"; and , decimals",
+       [] { return test::SyntheticCurve(kCell, -0.2, 0.85, 30, 3e-6, 14); },
+       {},
+       true,
+       nullptr,
+       false,
+       EuropeanFile},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<IvPoint> curve = c.curve();
-    test::WriteBytes("curve.csv", test::CsvOf(curve));
+    test::WriteBytes("curve.csv", c.file ? c.file(curve) : test::CsvOf(curve));
     std::vector<std::string> args{"--fit", "--format", "json"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back("curve.csv");
@@ -149,6 +254,15 @@ TEST_F(FitKindsCommandTest, EveryCurveFitsAtTheLowestRmseAndItsCommandRuns) {
     EXPECT_TRUE(j["error"].is_null()) << j["error"];
     EXPECT_EQ(j["figures"]["Voc"].is_null(), !c.figures) << j["figures"];
     EXPECT_EQ(j.contains("figuresError"), !c.figures);
+    EXPECT_EQ(j["dark"], c.dark);
+    if (c.dark) {
+      EXPECT_EQ(j["figuresError"], "a dark curve: the cell delivers no power");
+      EXPECT_EQ(j["parameters"]["Jph"]["value"], 0);
+      EXPECT_EQ(j["parameters"]["Jph"]["fixed"], true);
+      EXPECT_TRUE(j["command"].is_null());
+      EXPECT_NEAR(j["parameters"]["n"]["value"].get<double>(), kCell.n, 0.03 * kCell.n);
+      EXPECT_NEAR(j["parameters"]["Rs"]["value"].get<double>(), kCell.p.Rs, 0.03 * kCell.p.Rs);
+    }
     if (c.warning != nullptr) {
       const auto& w = j["warnings"];
       EXPECT_TRUE(std::any_of(w.begin(), w.end(), [&](const Json& s) {
@@ -156,14 +270,18 @@ TEST_F(FitKindsCommandTest, EveryCurveFitsAtTheLowestRmseAndItsCommandRuns) {
       })) << w;
     }
     // The linear loss's RMSE is the least there is.
-    if (c.options.empty()) {
+    if (c.options.empty() || c.options[0] != "--loss") {
+      FitOptions options;
+      options.S = c.S;
+      if (c.dark) options.dark = true;
       const double rmse = j["rmse"].get<double>();
       const double dense =
-          DenseSearchRmse(curve, j["parameters"]["n"]["value"].get<double>(), FitOptions{});
+          DenseSearchRmse(curve, j["parameters"]["n"]["value"].get<double>(), options);
       EXPECT_LE(rmse, dense * (1 + 1e-9));
     } else {
       EXPECT_EQ(j["loss"], c.options[1]);
     }
+    if (c.dark) continue;  // no fitted cell's run, no command
     // The printed command runs, and gives the figures the record holds.
     std::vector<std::string> again = Words(j["command"].get<std::string>());
     ASSERT_FALSE(again.empty());

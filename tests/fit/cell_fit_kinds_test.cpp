@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/exact_current.h"
@@ -301,6 +302,30 @@ TEST(FitKinds, RobustLossesKeepThreeOutliersFromPullingTheFit) {
     // The RMSE is over all points, the outliers included.
     EXPECT_GE(fit.rmse, linear.rmse);
   }
+}
+
+// A curve longer than the Jacobian is held for: refined on streamed normal equations, it
+// reaches a cost no higher than the truth's, every parameter within three standard errors
+// of the truth, and the same bits from points in another order.
+TEST(FitKinds, ALongCurveIsRefinedOnAllItsPoints) {
+  const std::vector<IvPoint> curve = test::SyntheticCurve(kCell, -0.2, 0.85, 30'000, 3e-6, 21);
+  const CellFit fit = FitCell(curve);
+  const ExactCurrent truth(test::CircuitOf(kCell));
+  double ssr = 0;
+  for (const IvPoint& p : curve) ssr += std::pow(p.I - truth(p.V), 2);
+  EXPECT_LE(fit.rmse, std::sqrt(ssr / static_cast<double>(curve.size())));
+  const std::pair<const FittedParameter*, double> checks[] = {
+      {&fit.Jph, kCell.p.Jph}, {&fit.Jo, kCell.p.Jo}, {&fit.Rs, kCell.p.Rs},
+      {&fit.Rsh, kCell.p.Rsh}, {&fit.n, kCell.n}};
+  for (const auto& [parameter, value] : checks) {
+    ASSERT_TRUE(parameter->stdError.has_value());
+    EXPECT_NEAR(parameter->value, value, 3 * *parameter->stdError);
+  }
+  std::vector<IvPoint> reversed(curve.rbegin(), curve.rend());
+  const CellFit again = FitCell(reversed);
+  EXPECT_EQ(again.rmse, fit.rmse);
+  EXPECT_EQ(again.n.value, fit.n.value);
+  EXPECT_EQ(again.residuals.front(), fit.residuals.back());
 }
 
 }  // namespace
