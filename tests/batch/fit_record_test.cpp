@@ -79,5 +79,50 @@ TEST(FitRecord, CsvRowKeepsTheHeadersColumns) {
   EXPECT_NE(row.find(",,,infinity,"), std::string::npos) << row;  // Rsh: no value, no error
 }
 
+FitRecord Dark() {
+  FitRecord r;
+  r.file = "dark.csv";
+  r.points = 40;
+  r.sign = CurrentSign::Load;
+  CellFit f;
+  f.dark = true;
+  f.S = {1, std::nullopt, FitBound::None, true};
+  f.Jph = {0, std::nullopt, FitBound::None, true};
+  f.Jo = {1e-11, 1e-13, FitBound::None, false};
+  f.Rs = {3, 0.01, FitBound::None, false};
+  f.Rsh = {5000, 10, FitBound::None, false};
+  f.n = {1.4, 0.001, FitBound::None, false};
+  f.loss = FitLoss::Cauchy;
+  f.points = 40;
+  f.outliers = {{0.5, 2e-4}};
+  r.fit = f;
+  r.texts = FittedCellTexts{"1", "1E-11", "0", "3", "5000", "1.4", false};
+  r.figuresError = kDarkFigures;
+  return r;
+}
+
+// A dark curve's record: Jph held at 0, no figures and why, no command; the loss and the
+// points far off in the JSON, the loss beside the RMSE in the text.
+TEST(FitRecord, ADarkCurveSaysSoAndHasNoFiguresNorCommand) {
+  const Json j = Json::parse(FitJsonLine(Dark()));
+  EXPECT_EQ(j["dark"], true);
+  EXPECT_EQ(j["parameters"]["Jph"], Json::parse(R"({"value":0,"stdError":null,"text":"0",)"
+                                                R"("fixed":true})"));
+  EXPECT_EQ(j["figuresError"], "a dark curve: the cell delivers no power");
+  EXPECT_TRUE(j["figures"]["Isc"].is_null());
+  EXPECT_TRUE(j["command"].is_null());
+  EXPECT_TRUE(j["error"].is_null());
+  EXPECT_EQ(j["loss"], "cauchy");
+  EXPECT_EQ(j["outliers"], Json::parse(R"([{"V":0.5,"residual":0.0002}])"));
+  const std::string text = FitReport(Dark());
+  for (const char* line :
+       {"dark.csv: 40 points, counted the load's way (detected), a dark curve\n",
+        "  Jph  0 A/cm² (held: a dark curve)\n", " over all 40 points, with the cauchy loss;",
+        "  fitted cell: no figures: a dark curve: the cell delivers no power\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(text.find("  run: "), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace solar
