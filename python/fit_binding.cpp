@@ -66,6 +66,20 @@ py::object Figures(const FitRecord& r) {
   return d;
 }
 
+/// The loss the fit's keyword names, as --loss takes it.
+FitLoss LossArgument(const std::string& name) {
+  for (const FitLoss loss : {FitLoss::Linear, FitLoss::SoftL1, FitLoss::Cauchy, FitLoss::Huber}) {
+    if (name == LossName(loss)) return loss;
+  }
+  throw py::value_error("loss: '" + name + "' is none of linear, soft-l1, cauchy and huber");
+}
+
+py::list Outliers(const Fit& f) {
+  py::list points;
+  for (const IvPoint& o : f.record.fit->outliers) points.append(py::make_tuple(o.V, o.I));
+  return points;
+}
+
 const char* const kFitDoc =
     R"(Fits the single-diode parameters to a measured curve, as solar-iv-measure --fit does.
 
@@ -73,15 +87,20 @@ The curve is a Curve (read_curve), a path, or V [V] and I [A] arrays (I given): 
 read as a file of two columns would be, with sign ("load", "generator", or told by the data
 when None), mA and dark (a dark curve, whose photocurrent is 0: True, False, or told by the
 data when None) as for files. S [cm2] is the cell's area, T [K] its temperature, n the
-ideality factor to keep (fitted when None); si_constants takes the exact SI k and q.
+ideality factor to keep (fitted when None); si_constants takes the exact SI k and q. loss
+is "linear" (least squares), or "soft-l1", "cauchy" or "huber" to let a few wild points
+count less, as --loss.
 
 Returns a Fit: rmse and max_residual [A] (max_residual_V where it lies), parameters (a dict
 of S, Jo, Jph, Rs, Rsh and n to Parameter(value, std_error, bound, fixed, text), the value
 inf at an infinite bound), residuals (measured - fitted current [A], in the curve's order),
-figures (the fitted cell's seven values as --fit's record has them, Isc in mA), command
-(the command line that runs the fitted cell), warnings, iterations, evaluations, error (the
-fitted cell's run's error, or None), to_dict() (the record of --fit --format json) and run()
-(the fitted cell's Run).
+figures (the fitted cell's seven values as --fit's record has them, Isc in mA, or None with
+the reason in figures_error: a dark curve, or a fitted cell no run could form them for),
+dark (fitted as a dark curve: Jph held at 0), loss, robust_sigma [A], outliers ((V [V],
+residual [A]) of each point beyond 5 robust sigma), command (the command line that runs the
+fitted cell; None for a dark curve), warnings, iterations, evaluations, error (None: a curve
+that cannot be fitted raises), to_dict() (the record of --fit --format json) and run() (the
+fitted cell's Run; a dark curve's raises FitError).
 
 Raises CurveError for a curve that cannot be read, FitError for one that cannot be fitted,
 with the command's messages. The interpreter's lock is released while it fits.)";
@@ -139,9 +158,30 @@ void AddFit(py::module_& m) {
           "figures", [](const Fit& f) { return Figures(f.record); },
           "The fitted cell's seven values as --fit's record has them (Isc in mA).")
       .def_property_readonly(
+          "figures_error",
+          [](const Fit& f) -> py::object {
+            if (f.record.figuresError.empty()) return py::none();
+            return py::str(f.record.figuresError);
+          },
+          "Why figures is None though the fit stands, or None.")
+      .def_property_readonly(
+          "dark", [](const Fit& f) { return f.record.fit->dark; },
+          "Whether it was fitted as a dark curve, Jph held at 0.")
+      .def_property_readonly(
+          "loss", [](const Fit& f) { return std::string(LossName(f.record.fit->loss)); },
+          "The loss it minimised: \"linear\", \"soft-l1\", \"cauchy\" or \"huber\".")
+      .def_property_readonly(
+          "robust_sigma", [](const Fit& f) { return f.record.fit->robustSigma; },
+          "The residuals' noise from their median absolute deviation [A].")
+      .def_property_readonly("outliers", &Outliers,
+                             "(V [V], residual [A]) of each point beyond 5 robust sigma.")
+      .def_property_readonly(
           "command",
-          [](const Fit& f) { return FittedCellCommand(*f.record.texts, f.record.settings); },
-          "The batch command's line that runs the fitted cell.")
+          [](const Fit& f) -> py::object {
+            if (f.record.fit->dark) return py::none();
+            return py::str(FittedCellCommand(*f.record.texts, f.record.settings));
+          },
+          "The batch command's line that runs the fitted cell; None for a dark curve.")
       .def_property_readonly("warnings", [](const Fit& f) { return f.record.warnings; })
       .def_property_readonly("iterations", [](const Fit& f) { return f.record.fit->iterations; })
       .def_property_readonly("evaluations", [](const Fit& f) { return f.record.fit->evaluations; })
@@ -151,7 +191,7 @@ void AddFit(py::module_& m) {
             if (f.record.error.empty()) return py::none();
             return py::str(f.record.error);
           },
-          "The fitted cell's run's error, or None.")
+          "None: a curve that cannot be fitted raises FitError instead.")
       .def(
           "to_dict",
           [](const Fit& f) {
@@ -161,6 +201,8 @@ void AddFit(py::module_& m) {
       .def(
           "run",
           [](const Fit& f) {
+            // A dark cell delivers no power, so there is no cell to run.
+            if (f.record.fit->dark) throw FitError(kDarkFigures);
             const FittedCellTexts& t = *f.record.texts;
             return RunObject(RunCell({t.S, t.Jo, t.Jph, t.Rs, t.Rsh}, f.record.settings));
           },
@@ -173,7 +215,7 @@ void AddFit(py::module_& m) {
   m.def(
       "fit",
       [](py::handle curve, py::handle I, py::handle S, py::handle T, py::handle n, bool siConstants,
-         py::handle sign, bool milliamperes, py::handle dark) {
+         py::handle sign, bool milliamperes, py::handle dark, const std::string& loss) {
         const CurveKeywords keywords{py::none(), py::none(), milliamperes, sign,       py::none(),
                                      S,          dark,       py::none(),   py::none(), py::none()};
         const CurveReadOptions options = CurveOptions(keywords);
@@ -192,6 +234,7 @@ void AddFit(py::module_& m) {
         if (siConstants) job.base.constants = WithExactSiValues(job.base.constants);
         CheckRunSettings(job.base);
         job.fit.constants = job.base.constants;
+        job.fit.loss = LossArgument(loss);
 
         MeasuredCurve measured;
         if (py::isinstance<Curve>(curve)) {
@@ -217,7 +260,8 @@ void AddFit(py::module_& m) {
       },
       kFitDoc, py::arg("curve"), py::arg("I") = py::none(), py::kw_only(), py::arg("S") = 1.0,
       py::arg("T") = 300, py::arg("n") = py::none(), py::arg("si_constants") = false,
-      py::arg("sign") = py::none(), py::arg("mA") = false, py::arg("dark") = py::none());
+      py::arg("sign") = py::none(), py::arg("mA") = false, py::arg("dark") = py::none(),
+      py::arg("loss") = "linear");
 }
 
 }  // namespace solar::python

@@ -75,7 +75,12 @@ class Fit:
     parameters: dict[str, Parameter]
     residuals: npt.NDArray[np.float64]
     figures: Optional[dict[str, float]]
-    command: str
+    figures_error: Optional[str]
+    dark: bool
+    loss: str
+    robust_sigma: float
+    outliers: list[Tuple[float, float]]
+    command: Optional[str]
     warnings: list[str]
     iterations: int
     evaluations: int
@@ -155,4 +160,5 @@ def fit(
     sign: Optional[str] = None,
     mA: bool = False,
     dark: Optional[bool] = None,
+    loss: str = "linear",
 ) -> Fit: ...

@@ -19,27 +19,145 @@ def fit_record(*args):
     return json.loads(out)
 
 
-# Each row: the module's call and the command's options for the same fit.
+# A cell like a lab's (S 1 cm², Jo, Jph [A/cm²], Rs, Rsh [Ω], n) and the curves it gives.
+CELL = dict(S=1, Jo=1e-11, Jph=0.03, Rs=3, Rsh=5000, n=1.4)
+
+
+def cell_current(V):
+    """The cell's exact current [A], this program's sign."""
+    c = CELL
+    return solar_iv.exact_current(np.asarray(V, dtype=float), c["S"], c["Jo"], c["Jph"], c["Rs"],
+                                  c["Rsh"], n=c["n"])
+
+
+def cell_voc():
+    low, high = 0.0, 2.0
+    for _ in range(200):
+        mid = (low + high) / 2
+        if cell_current(mid) < 0:
+            low = mid
+        else:
+            high = mid
+    return low
+
+
+def write_curve(path, V, I):
+    path.write_text("V,I\n" + "".join(f"{v!r},{i!r}\n" for v, i in zip(V, I)))
+    return path
+
+
+@pytest.fixture(scope="module")
+def curves(tmp_path_factory):
+    """The lab's curves as files: V [V], I [A] in this program's sign, with a little noise."""
+    d = tmp_path_factory.mktemp("curves")
+    rng = np.random.default_rng(7)
+    voc = cell_voc()
+    # A flasher's sweep ends on the measured open-circuit point, at exactly 0 A.
+    V = np.linspace(-0.2, voc, 26)
+    I = cell_current(V) + rng.normal(0, 3e-6, V.size)
+    I[-1] = 0.0
+    write_curve(d / "ends-at-voc.csv", V, I)
+    # A sweep that stops at 0.9 Voc never reaches 0 A.
+    V = np.linspace(0, 0.9 * voc, 30)
+    write_curve(d / "short-of-voc.csv", V, cell_current(V) + rng.normal(0, 3e-6, V.size))
+    # 100 points, three of them wild.
+    V = np.linspace(-0.1, voc, 100)
+    I = cell_current(V) + rng.normal(0, 3e-6, V.size)
+    I[[20, 50, 80]] += [2e-3, -1.5e-3, 1e-3]
+    write_curve(d / "outliers.csv", V, I)
+    return d
+
+
+# Each row: the module's call and the command's options for the same fit (given the
+# directory of the lab's curves).
 FITS = [
-    ("the example's measured curve", lambda: solar_iv.fit(MEASURED), [MEASURED]),
-    ("its area and temperature", lambda: solar_iv.fit(str(MEASURED), S=1, T=298.15),
-     ["--S", "1", "--T", "298.15", MEASURED]),
-    ("n kept", lambda: solar_iv.fit(MEASURED, n=1.4), ["--n", "1.4", MEASURED]),
-    ("a Curve read first", lambda: solar_iv.fit(solar_iv.read_curve(MEASURED)), [MEASURED]),
-    ("the bench cell's text columns", lambda: solar_iv.fit(EXAMPLES / "bench-cell.txt"),
-     [EXAMPLES / "bench-cell.txt"]),
-    ("a golden listing's points", lambda: solar_iv.fit(EXAMPLES / "Memo.txt", S=0.5),
-     ["--S", "0.5", EXAMPLES / "Memo.txt"]),
-    ("the example's dark curve", lambda: solar_iv.fit(EXAMPLES / "dark-cell.csv"),
-     [EXAMPLES / "dark-cell.csv"]),
-    ("a dark curve said to be one", lambda: solar_iv.fit(EXAMPLES / "dark-cell.csv", dark=True),
-     ["--dark", EXAMPLES / "dark-cell.csv"]),
+    ("the example's measured curve", lambda d: solar_iv.fit(MEASURED), lambda d: [MEASURED]),
+    ("its area and temperature", lambda d: solar_iv.fit(str(MEASURED), S=1, T=298.15),
+     lambda d: ["--S", "1", "--T", "298.15", MEASURED]),
+    ("n kept", lambda d: solar_iv.fit(MEASURED, n=1.4), lambda d: ["--n", "1.4", MEASURED]),
+    ("a Curve read first", lambda d: solar_iv.fit(solar_iv.read_curve(MEASURED)),
+     lambda d: [MEASURED]),
+    ("the bench cell's text columns", lambda d: solar_iv.fit(EXAMPLES / "bench-cell.txt"),
+     lambda d: [EXAMPLES / "bench-cell.txt"]),
+    ("a golden listing's points", lambda d: solar_iv.fit(EXAMPLES / "Memo.txt", S=0.5),
+     lambda d: ["--S", "0.5", EXAMPLES / "Memo.txt"]),
+    ("the example's dark curve", lambda d: solar_iv.fit(EXAMPLES / "dark-cell.csv"),
+     lambda d: [EXAMPLES / "dark-cell.csv"]),
+    ("a dark curve said to be one", lambda d: solar_iv.fit(EXAMPLES / "dark-cell.csv", dark=True),
+     lambda d: ["--dark", EXAMPLES / "dark-cell.csv"]),
+    ("a curve ending at (Voc, 0 A)", lambda d: solar_iv.fit(d / "ends-at-voc.csv"),
+     lambda d: [d / "ends-at-voc.csv"]),
+    ("a curve stopping at 0.9 Voc", lambda d: solar_iv.fit(d / "short-of-voc.csv"),
+     lambda d: [d / "short-of-voc.csv"]),
+    ("outliers under the linear loss", lambda d: solar_iv.fit(d / "outliers.csv"),
+     lambda d: [d / "outliers.csv"]),
+    ("outliers under soft-l1", lambda d: solar_iv.fit(d / "outliers.csv", loss="soft-l1"),
+     lambda d: ["--loss", "soft-l1", d / "outliers.csv"]),
+    ("outliers under huber", lambda d: solar_iv.fit(d / "outliers.csv", loss="huber"),
+     lambda d: ["--loss", "huber", d / "outliers.csv"]),
 ]
 
 
 @pytest.mark.parametrize("reason,call,args", FITS, ids=[f[0] for f in FITS])
-def test_the_same_record_as_the_command(reason, call, args):
-    assert call().to_dict() == fit_record(*args)
+def test_the_same_record_as_the_command(reason, call, args, curves):
+    assert call(curves).to_dict() == fit_record(*args(curves))
+
+
+# Each row: a curve and what its Fit must say beside the record.
+KINDS = [
+    ("a dark curve: Jph held at 0, no figures, no cell to run",
+     lambda d: solar_iv.fit(EXAMPLES / "dark-cell.csv"),
+     dict(dark=True, figures=False, command=False, outliers=0, warning=None)),
+    ("a curve ending at (Voc, 0 A) fits with its figures",
+     lambda d: solar_iv.fit(d / "ends-at-voc.csv"),
+     dict(dark=False, figures=True, command=True, outliers=0, warning=None)),
+    ("a curve stopping short: Voc extrapolated",
+     lambda d: solar_iv.fit(d / "short-of-voc.csv"),
+     dict(dark=False, figures=True, command=True, outliers=0, warning="Voc is extrapolated")),
+    ("three wild points found under soft-l1",
+     lambda d: solar_iv.fit(d / "outliers.csv", loss="soft-l1"),
+     dict(dark=False, figures=True, command=True, outliers=3, warning=None)),
+    ("three wild points under the linear loss suggest soft-l1",
+     lambda d: solar_iv.fit(d / "outliers.csv"),
+     dict(dark=False, figures=True, command=True, outliers=3, warning="soft-l1")),
+]
+
+
+@pytest.mark.parametrize("reason,call,expected", KINDS, ids=[k[0] for k in KINDS])
+def test_what_the_fit_says_of_each_kind_of_curve(reason, call, expected, curves):
+    f = call(curves)
+    record = f.to_dict()
+    assert f.dark == record["dark"] == expected["dark"]
+    assert f.loss == record["loss"]
+    assert f.robust_sigma == record["robustSigma"]
+    assert f.outliers == [(o["V"], o["residual"]) for o in record["outliers"]]
+    assert len(f.outliers) == expected["outliers"]
+    assert (f.figures is not None) == expected["figures"]
+    assert f.figures_error == record.get("figuresError")
+    assert (f.figures_error is None) == expected["figures"]
+    assert f.command == record["command"]
+    assert (f.command is not None) == expected["command"]
+    assert f.warnings == record["warnings"]
+    if expected["warning"]:
+        assert any(expected["warning"] in w for w in f.warnings), f.warnings
+    assert f.error is None
+    if f.dark:
+        assert f.parameters["Jph"].value == 0 and f.parameters["Jph"].fixed
+        assert f.figures_error == "a dark curve: the cell delivers no power"
+        with pytest.raises(solar_iv.FitError, match="a dark curve"):
+            f.run()
+    else:
+        # The printed command runs, and its figures are the record's.
+        status, _, err = measure(*f.command.split()[1:])
+        assert status == 0, err
+        assert f.run().figures["Voc"] == f.figures["Voc"]
+
+
+def test_outliers_pull_the_robust_fit_less(curves):
+    clean = solar_iv.fit(curves / "outliers.csv")
+    robust = solar_iv.fit(curves / "outliers.csv", loss="soft-l1")
+    truth = CELL["n"]
+    assert abs(robust.parameters["n"].value - truth) < abs(clean.parameters["n"].value - truth)
 
 
 def test_arrays_fit_as_their_file():
@@ -123,6 +241,9 @@ ERRORS = [
      "a fit needs at least"),
     ("arrays of different lengths", lambda: solar_iv.fit([0.0, 0.5], [1.0]), ValueError, "same length"),
     ("no area", lambda: solar_iv.fit(MEASURED, S=0), ValueError, "area must be above 0"),
+    ("an unknown loss", lambda: solar_iv.fit(MEASURED, loss="l2"), ValueError,
+     "'l2' is none of linear, soft-l1, cauchy and huber"),
+    ("a loss that is not a text", lambda: solar_iv.fit(MEASURED, loss=1), TypeError, ""),
     ("a number for the curve", lambda: solar_iv.fit(42), TypeError, "fit takes"),
 ]
 
