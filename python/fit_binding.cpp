@@ -98,9 +98,9 @@ figures (the fitted cell's seven values as --fit's record has them, Isc in mA, o
 the reason in figures_error: a dark curve, or a fitted cell no run could form them for),
 dark (fitted as a dark curve: Jph held at 0), loss, robust_sigma [A], outliers ((V [V],
 residual [A]) of each point beyond 5 robust sigma), command (the command line that runs the
-fitted cell; None for a dark curve), warnings, iterations, evaluations, error (None: a curve
-that cannot be fitted raises), to_dict() (the record of --fit --format json) and run() (the
-fitted cell's Run; a dark curve's raises FitError).
+fitted cell; None for a dark curve), warnings, iterations, evaluations, error (what ended
+the work after the fit, or None), to_dict() (the record of --fit --format json) and run()
+(the fitted cell's Run; a dark curve's raises FitError).
 
 Raises CurveError for a curve that cannot be read, FitError for one that cannot be fitted,
 with the command's messages. The interpreter's lock is released while it fits.)";
@@ -191,7 +191,9 @@ void AddFit(py::module_& m) {
             if (f.record.error.empty()) return py::none();
             return py::str(f.record.error);
           },
-          "None: a curve that cannot be fitted raises FitError instead.")
+          "What ended the work after the fit, as the record's error, or None (a curve that cannot "
+          "be "
+          "fitted raises FitError).")
       .def(
           "to_dict",
           [](const Fit& f) {
