@@ -283,7 +283,7 @@ TEST(BatchFiles, BadInputAndFileFaults) {
        {},
        "c.csv: line 3, column 2: a NUL byte; a curve is text"},
       {"a NUL in a curve in columns, with its line and byte",
-       [] { WriteBytes("c.txt", std::string("0 -1\n0.1 -0\0.5\n", 17)); },
+       [] { WriteBytes("c.txt", std::string("0 -1\n0.1 -0\0.5\n", 15)); },
        {"--fit", "c.txt"},
        "",
        1,
