@@ -15,6 +15,24 @@ first_window_of() {
   return 1
 }
 
+# Prints the id of the dialog of process $1 that follows its dialog $3 (neither its window
+# $2 nor $3) once $3 has gone and the other has appeared; fails after 10 s.
+next_window_of() {
+  local id
+  for _ in $(seq 100); do
+    if ! xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -qx "$3"; then
+      for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
+        if [ "$id" != "$2" ] && [ "$id" != "$3" ]; then
+          echo "$id"
+          return 0
+        fi
+      done
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
 # Prints the id of a visible window of process $1 other than its window $2 (a dialog or a
 # menu) once one appears; fails after $3 tenths of a second (10 s unless given).
 other_window_of() {

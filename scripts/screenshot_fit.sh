@@ -60,6 +60,11 @@ xdotool mousemove --window "$dialog" 20 20
 focused "$dialog"
 xdotool type --delay 20 "$PWD/cell-measured.csv"
 xdotool key Return
+# The import dialog: Enter takes the detected choices.
+dialog=$(next_window_of "$pid" "$window" "$dialog") || { echo "no import dialog appeared" >&2; exit 1; }
+xdotool mousemove --window "$dialog" 20 20
+focused "$dialog"
+xdotool key Return
 only_window_of "$pid" "$window"
 # The curve is read off the window's thread: フィット is greyed out until it is drawn.
 picture_changed .before-load.png "$window"

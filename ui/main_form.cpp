@@ -36,6 +36,7 @@
 #include "ui/decimal_separator.h"
 #include "ui/error_message_box.h"
 #include "ui/fit_dialog.h"
+#include "ui/import_dialog.h"
 #include "ui/input_discard.h"
 #include "ui/iv_chart.h"
 #include "ui/listing_memo.h"
@@ -312,7 +313,7 @@ void TForm1::createCurveActions() {
   connect(Chart1, &IvChart::openCurveRequested, this, &TForm1::open);
   connect(Chart1, &IvChart::fitRequested, this, &TForm1::fit);
   connect(Chart1, &IvChart::curveFileDropped, this, [this](const QString& fileName) {
-    if (!work_->Busy()) openFile(fileName);
+    if (!work_->Busy()) importFile(fileName);
   });
   auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
   connect(shortcut, &QShortcut::activated, this, &TForm1::open);
@@ -494,11 +495,40 @@ void TForm1::open() {
       AskOpenFileName(this, QStringLiteral("測定データを開く"),
                       QStringLiteral("測定データ (*.csv *.txt *.dat *.tsv);;すべてのファイル (*)"));
   if (fileName.isEmpty()) return;
-  openFile(fileName);
+  importFile(fileName);
 }
 
-void TForm1::openFile(const QString& fileName) {
-  CurveReadOptions options;
+void TForm1::importFile(const QString& fileName) {
+  if (work_->Busy()) return;
+  CurveReadOptions base;
+  // The area judges whether a bare current is plausible in A, and turns a density into a
+  // current; a field that holds no number leaves both to the reader's defaults.
+  try {
+    const double S = ParseReal(Utf8(Edit1));
+    if (S > 0) base.area = S;
+  } catch (const std::exception&) {
+  }
+  auto* dialog = new ImportDialog(
+      fileName, LocalFileName(fileName), base,
+      [this](const std::string& form) -> std::optional<CurveReadOptions> {
+        const auto found = importChoices_.find(form);
+        if (found == importChoices_.end()) return std::nullopt;
+        return found->second;
+      },
+      this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &ImportDialog::importAccepted, this,
+          [this, fileName](const CurveReadOptions& options, const std::string& form) {
+            if (!form.empty()) importChoices_[form] = options;
+            if (!work_->Busy()) openFile(fileName, options);
+          });
+  // Enter held since the file dialog must not take the choices unseen.
+  HoldBackHeldKeys();
+  dialog->open();
+}
+
+void TForm1::openFile(const QString& fileName, const CurveReadOptions& chosen) {
+  CurveReadOptions options = chosen;
   // A listing file's numbers have the separator this window writes them with.
   options.listingSeparator = DecimalSeparator();
   const std::string path = LocalFileName(fileName);

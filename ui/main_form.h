@@ -2,11 +2,14 @@
 
 #include <QRect>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/run_settings.h"
+#include "curve/curve_read_options.h"
 #include "measure/measurement_listing.h"
 
 class QCloseEvent;
@@ -116,8 +119,10 @@ class TForm1 final : public QWidget {
   /// named in the error box with the reader's message, and the chart stays as it was, as it
   /// does when the reading is cancelled. Does nothing while a reading or fit is under way.
   void open();
-  /// Reads the file `fileName` as open() does once a file is chosen.
-  void openFile(const QString& fileName);
+  /// Shows the import dialog for `fileName`; its choices then read the file as openFile.
+  void importFile(const QString& fileName);
+  /// Reads the file `fileName` with `options` as open() does once the choices are taken.
+  void openFile(const QString& fileName, const solar::CurveReadOptions& options = {});
   /// "フィット": fits the loaded curve, off the window's thread, with the area in Edit1 and
   /// the run settings' T, k and q, n free, and shows the outcome in the fit dialog. A fit
   /// that fails shows its error; a cancelled one shows nothing.
@@ -166,8 +171,10 @@ class TForm1 final : public QWidget {
   std::unique_ptr<MeasurementRun> run_;
   std::unique_ptr<SessionListingFile> listingFile_;
   BackgroundWork* work_ = nullptr;  ///< owned by the window
-  bool running_ = false;            ///< a run is in progress
-  bool closePending_ = false;       ///< the window was asked to close during the run
+  /// The import choices last taken for each form of file, offered again in the session.
+  std::map<std::string, CurveReadOptions> importChoices_;
+  bool running_ = false;       ///< a run is in progress
+  bool closePending_ = false;  ///< the window was asked to close during the run
 };
 
 /// The one instance, set while it exists.

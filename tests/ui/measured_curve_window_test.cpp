@@ -28,6 +28,7 @@
 #include "measure/round_trip_number.h"
 #include "support/separator_scope.h"
 #include "ui/error_message_box.h"
+#include "ui/import_dialog.h"
 #include "ui/iv_chart.h"
 #include "ui/main_form.h"
 #include "ui/measured_curve_series.h"
@@ -98,6 +99,14 @@ class MeasuredCurveWindow : public testing::Test {
   void Press() { QTest::mouseClick(form_->Button1, Qt::LeftButton); }
   void CtrlO() {
     QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
+    TakeImport();
+  }
+  /// Enter on the import dialog, if one opened: the detected choices.
+  void TakeImport() {
+    if (auto* dialog = form_->findChild<ImportDialog*>(); dialog != nullptr) {
+      QTest::keyClick(dialog, Qt::Key_Return);
+      QCoreApplication::processEvents();
+    }
     test::WaitForWork(*form_);
   }
 
@@ -307,7 +316,7 @@ TEST_F(MeasuredCurveWindow, AFileDroppedOnTheChartIsOpenedAsACurve) {
     EXPECT_EQ(enter.isAccepted(), c.accepted);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&Chart(), &drop);
-    test::WaitForWork(Form());
+    TakeImport();
     EXPECT_EQ(Chart().LoadedCurve() != nullptr, c.accepted);
   }
   ASSERT_NE(Chart().LoadedCurve(), nullptr);

@@ -68,7 +68,14 @@ start_reading() {
   local dialog
   dialog=$(other_window) || fail "no file dialog appeared"
   answer_dialog "$dialog" "$1"
-  no_other_window || fail "the file dialog stayed open"
+  # The import dialog previews the file's start only; Enter takes the detected choices.
+  dialog=$(next_window_of "$pid" "$window" "$dialog") || fail "no import dialog appeared"
+  xdotool mousemove --window "$dialog" 20 20
+  sleep 0.5
+  xdotool key Return
+  no_other_window || fail "the import dialog stayed open"
+  # Keys go where the pointer is: back over the window, outside the dialog's place.
+  xdotool mousemove --window "$window" 116 42
 }
 
 chart_menu() {

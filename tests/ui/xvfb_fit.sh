@@ -105,7 +105,17 @@ sleep 1
 xdotool keyup o keyup ctrl
 [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -cv "^$window\$")" -eq 1 ] ||
   fail "holding Ctrl+O opened more than one window"
-answer_file_dialog "$curve"
+dialog=$(other_window) || fail "no file dialog appeared for $curve"
+xdotool mousemove --window "$dialog" 20 20
+sleep 0.5
+xdotool type --delay 20 "$curve"
+xdotool key Return
+# The import dialog: Enter takes the detected choices.
+dialog=$(next_window_of "$pid" "$window" "$dialog") || fail "no import dialog appeared"
+xdotool mousemove --window "$dialog" 20 20
+sleep 0.5
+xdotool key Return
+no_other_window || fail "the import dialog stayed open"
 sleep 1
 [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -cv "^$window\$")" -eq 0 ] ||
   fail "a second file dialog followed the held Ctrl+O"

@@ -1,0 +1,131 @@
+// The import dialog's choices for files real instruments write: what it detects, what it
+// warns about, what its changed choices read, and the batch options it names.
+
+#include "ui/import_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <optional>
+#include <string>
+
+namespace solar {
+namespace {
+
+std::string DataFile(const char* name) {
+  return std::string(SOLAR_IV_UI_TEST_DATA) + "/import/" + name;
+}
+
+struct Case {
+  const char* reason;
+  const char* file;
+  double area;       // S [cm²] the window's field holds
+  bool unitWarned;   // "電流が mA の可能性があります" with its switch
+  std::size_t runs;  // entries of the run box beyond the detected one
+  bool dark;
+  const char* firstVoltage;  // the points table's first cell
+};
+
+const Case kCases[] = {
+    {"a German spreadsheet's ';' and ',' decimals with a unit in its header", "german.csv", 1,
+     false, 1, false, "-0.1"},
+    {"a bare header whose current is implausible in A at 1 cm²", "bare-ma.csv", 1, true, 1, false,
+     "-0.1"},
+    {"the same current is plausible in A for a 100 cm² module", "bare-ma.csv", 100, false, 1, false,
+     "-0.1"},
+    {"a sweep forth and back: two sweeps to choose", "two-sweeps.csv", 1, false, 2, false, "-0.1"},
+    {"no point delivers power: a dark curve", "dark.csv", 1, false, 1, true, "-0.1"},
+};
+
+class ImportDialogDetects : public testing::TestWithParam<Case> {};
+
+TEST_P(ImportDialogDetects, ShowsTheReadersChoices) {
+  const Case& c = GetParam();
+  CurveReadOptions base;
+  base.area = c.area;
+  ImportDialog dialog(QString::fromStdString(c.file), DataFile(c.file), base, {});
+  ASSERT_TRUE(dialog.Preview().has_value())
+      << c.reason << ": " << dialog.warningLabel->text().toStdString();
+  EXPECT_EQ(dialog.unitWarning->isVisibleTo(&dialog), c.unitWarned) << c.reason;
+  if (c.unitWarned) {
+    EXPECT_EQ(dialog.unitWarning->text(), QStringLiteral("電流が mA の可能性があります"));
+  }
+  EXPECT_EQ(static_cast<std::size_t>(dialog.runBox->count() - 1), c.runs) << c.reason;
+  EXPECT_EQ(dialog.Preview()->dark, c.dark) << c.reason;
+  ASSERT_GT(dialog.pointsTable->rowCount(), 0) << c.reason;
+  EXPECT_EQ(dialog.pointsTable->item(0, 0)->text().toStdString(), c.firstVoltage) << c.reason;
+  // Nothing is preselected: the detected choices take the file as the batch command does
+  // without options.
+  EXPECT_EQ(dialog.BatchOptionsText(), QString()) << c.reason;
+  EXPECT_EQ(dialog.countLabel->text(), QStringLiteral("点数: 41")) << c.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, ImportDialogDetects, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& param) {
+                           return "Case" + std::to_string(param.index);
+                         });
+
+TEST(ImportDialog, TheSwitchReadsTheCurrentInMilliamperes) {
+  CurveReadOptions base;
+  base.area = 1;
+  ImportDialog dialog(QStringLiteral("bare-ma.csv"), DataFile("bare-ma.csv"), base, {});
+  const double amperes = dialog.Preview()->points.front().I;
+  dialog.unitSwitch->click();
+  ASSERT_TRUE(dialog.Preview().has_value());
+  EXPECT_DOUBLE_EQ(dialog.Preview()->points.front().I, amperes / 1000);
+  EXPECT_FALSE(dialog.unitWarning->isVisibleTo(&dialog));
+  EXPECT_EQ(dialog.BatchOptionsText(), QStringLiteral("--mA"));
+}
+
+TEST(ImportDialog, AChosenSweepAndSignNameTheirBatchOptions) {
+  ImportDialog dialog(QStringLiteral("two-sweeps.csv"), DataFile("two-sweeps.csv"), {}, {});
+  dialog.runBox->setCurrentIndex(dialog.runBox->findData(1));
+  dialog.signBox->setCurrentIndex(dialog.signBox->findData(static_cast<int>(CurrentSign::Load)));
+  ASSERT_TRUE(dialog.Preview().has_value());
+  EXPECT_EQ(dialog.Preview()->run, 1u);
+  EXPECT_EQ(dialog.BatchOptionsText(), QStringLiteral("--sign load --run 1"));
+}
+
+TEST(ImportDialog, AChoiceTheFileRefusesSaysWhyAndReadsNothing) {
+  // Split at ';', the comma file's lines hold one field: no current column.
+  ImportDialog dialog(QStringLiteral("bare-ma.csv"), DataFile("bare-ma.csv"), {}, {});
+  dialog.separatorBox->setCurrentIndex(
+      dialog.separatorBox->findData(static_cast<int>(FieldSeparator::Semicolon)));
+  EXPECT_FALSE(dialog.Preview().has_value());
+  EXPECT_FALSE(dialog.warningLabel->text().isEmpty());
+  EXPECT_EQ(dialog.countLabel->text(), QStringLiteral("点数: 0"));
+}
+
+TEST(ImportDialog, AMissingFileOpensTheDialogWithItsReason) {
+  ImportDialog dialog(QStringLiteral("none.csv"), DataFile("none.csv"), {}, {});
+  EXPECT_FALSE(dialog.Preview().has_value());
+  EXPECT_TRUE(dialog.warningLabel->text().contains(QStringLiteral("none.csv")));
+}
+
+TEST(ImportDialog, TheLastChoicesForAFileOfTheSameFormAreOfferedAgain) {
+  CurveReadOptions base;
+  base.area = 1;
+  std::string askedForm;
+  ImportDialog first(QStringLiteral("bare-ma.csv"), DataFile("bare-ma.csv"), base, {});
+  first.unitSwitch->click();
+  std::optional<CurveReadOptions> options;
+  QObject::connect(&first, &ImportDialog::importAccepted,
+                   [&](const CurveReadOptions& taken, const std::string&) { options = taken; });
+  first.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  ASSERT_TRUE(options.has_value());
+  // The dark file has the same bare "V,I" header and separators.
+  ImportDialog second(QStringLiteral("dark.csv"), DataFile("dark.csv"), base,
+                      [&](const std::string& form) -> std::optional<CurveReadOptions> {
+                        askedForm = form;
+                        return options;
+                      });
+  EXPECT_EQ(askedForm, first.Form());
+  EXPECT_EQ(second.BatchOptionsText(), QStringLiteral("--mA"));
+}
+
+}  // namespace
+}  // namespace solar
