@@ -282,12 +282,17 @@ void ImportDialog::selectRecalled(const CurveReadOptions& options) {
   filling_ = true;
   if (options.separator) Select(separatorBox, static_cast<int>(*options.separator));
   if (options.decimalSeparator) Select(decimalBox, int(*options.decimalSeparator));
-  if (options.voltageColumn) Select(voltageBox, FromUtf8(*options.voltageColumn));
-  if (options.currentColumn) Select(currentBox, FromUtf8(*options.currentColumn));
+  // A choice this file does not offer (a sweep of a file of one) stays the detected one.
+  if (options.voltageColumn && voltageBox->isEnabled()) {
+    Select(voltageBox, FromUtf8(*options.voltageColumn));
+  }
+  if (options.currentColumn && currentBox->isEnabled()) {
+    Select(currentBox, FromUtf8(*options.currentColumn));
+  }
   if (options.unit) Select(unitBox, static_cast<int>(*options.unit));
   if (options.sign) Select(signBox, static_cast<int>(*options.sign));
   if (options.dark) Select(darkBox, *options.dark ? 1 : 0);
-  if (options.run) Select(runBox, static_cast<int>(*options.run));
+  if (options.run && runBox->isEnabled()) Select(runBox, static_cast<int>(*options.run));
   filling_ = false;
 }
 
@@ -368,7 +373,7 @@ void ImportDialog::update() {
   if (doubtful) {
     unitWarning->setText(
         QStringLiteral("電流が %1 の可能性があります").arg(UnitText(*likelyUnit_)));
-    unitSwitch->setText(QStringLiteral("%1 にする").arg(UnitText(*likelyUnit_)));
+    unitSwitch->setText(QStringLiteral("%1 にする(&M)").arg(UnitText(*likelyUnit_)));
   }
   unitWarning->setVisible(doubtful);
   unitSwitch->setVisible(doubtful);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace solar {
@@ -29,6 +30,10 @@ struct Case {
   bool dark;
   const char* firstVoltage;  // the points table's first cell
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.reason;
+}
 
 const Case kCases[] = {
     {"a German spreadsheet's ';' and ',' decimals with a unit in its header", "german.csv", 1,
@@ -125,6 +130,22 @@ TEST(ImportDialog, TheLastChoicesForAFileOfTheSameFormAreOfferedAgain) {
                       });
   EXPECT_EQ(askedForm, first.Form());
   EXPECT_EQ(second.BatchOptionsText(), QStringLiteral("--mA"));
+}
+
+}  // namespace
+}  // namespace solar
+
+namespace solar {
+namespace {
+
+TEST(ImportDialog, ASweepTheNextFileDoesNotHaveIsNotOfferedAgain) {
+  CurveReadOptions taken;
+  taken.run = 1;
+  taken.sign = CurrentSign::Load;
+  ImportDialog dialog(QStringLiteral("dark.csv"), DataFile("dark.csv"), {},
+                      [&](const std::string&) -> std::optional<CurveReadOptions> { return taken; });
+  ASSERT_TRUE(dialog.Preview().has_value()) << dialog.warningLabel->text().toStdString();
+  EXPECT_EQ(dialog.BatchOptionsText(), QStringLiteral("--sign load"));
 }
 
 }  // namespace

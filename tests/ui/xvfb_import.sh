@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The import dialog through the real window on a virtual X display, by real keys: files as
+# instruments and spreadsheets write them open with Ctrl+O, the path and Enter, then Enter
+# on the dialog; a bare "V,I" file in mA gets its one-key switch (Alt+M); a file of two
+# sweeps offers the first one by the keyboard. The runs CSV, saved through the chart's
+# menu, says what was read.
+#
+#   xvfb_import.sh PROGRAM DATA_DIRECTORY
+set -euo pipefail
+
+if [ "${1:-}" != --inside ]; then
+  self=$(realpath "$0")
+  tools=("$(realpath "$1")" "$(realpath "$2")")
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cd "$work"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" --inside "${tools[@]}"
+fi
+program=$2
+data=$3
+source "$(dirname "$0")/../../scripts/first_window.sh"
+unset QT_QPA_PLATFORM
+use_private_runtime_dir
+export LC_ALL=C.UTF-8
+
+"$program" &
+pid=$!
+
+fail() {
+  echo "xvfb import test: $*" >&2
+  kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
+window=$(first_window_of "$pid") || fail "no window appeared"
+other_window() { other_window_of "$pid" "$window"; }
+no_other_window() { only_window_of "$pid" "$window"; }
+
+chart_menu() {
+  xdotool mousemove --window "$window" 300 300 click 3
+  other_window > /dev/null || fail "no chart menu appeared"
+  sleep 0.3
+  xdotool key "$@"
+}
+
+# Ctrl+O, the path $1 typed into the file dialog, Enter; then the keys $2... on the import
+# dialog, which the last of them (Return or Escape) closes.
+import() {
+  local file=$1
+  shift
+  xdotool mousemove --window "$window" 116 42 click 1
+  xdotool key ctrl+o
+  local dialog
+  dialog=$(other_window) || fail "no file dialog appeared for $file"
+  xdotool mousemove --window "$dialog" 20 20
+  sleep 0.5
+  xdotool type --delay 20 "$file"
+  xdotool key Return
+  dialog=$(next_window_of "$pid" "$window" "$dialog") || fail "no import dialog for $file"
+  [ "$(xdotool getwindowname "$dialog")" = "測定データの読み込み" ] ||
+    fail "the dialog after the file dialog is '$(xdotool getwindowname "$dialog")'"
+  xdotool mousemove --window "$dialog" 20 20
+  sleep 0.5
+  xdotool key --delay 100 "$@"
+  no_other_window || fail "the import dialog stayed open for $file"
+  xdotool mousemove --window "$window" 116 42
+  sleep 1
+}
+
+# The measured block of the runs CSV as "name count" and its first row's V and I.
+seen() {
+  rm -f seen.csv
+  chart_menu Down Down Down Return
+  sleep 1
+  local dialog
+  dialog=$(other_window) || fail "no save dialog appeared"
+  xdotool mousemove --window "$dialog" 20 20
+  sleep 0.5
+  xdotool type --delay 10 "$PWD/seen.csv"
+  xdotool key Return
+  no_other_window || fail "the save dialog stayed open"
+  for _ in $(seq 100); do
+    [ -s seen.csv ] && break
+    sleep 0.1
+  done
+  awk -F, '/^# measured: / { name = $0; sub(/^# measured: /, "", name); on = 1; next }
+           on && /^[-0-9]/ && !row { row = $1 " " $2 }
+           END { print name " | " row }' seen.csv
+}
+
+# Numbers compared as numbers: "expected actual" within a part in a million.
+close_to() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 1e-6 * (a < 0 ? -a : a) + 1e-15) }'; }
+
+check() {  # what, expected block line, expected first V, expected first I
+  local got name row v i
+  got=$(seen)
+  name=${got% | *}
+  row=${got#* | }
+  v=${row% *}
+  i=${row#* }
+  [ "$name" = "$2" ] || fail "$1: the runs CSV names '$name', not '$2'"
+  close_to "$3" "$v" && close_to "$4" "$i" || fail "$1: the first point is ($v, $i), not ($3, $4)"
+}
+
+# A German spreadsheet: ';' between fields, ',' decimals, the current in mA and positive
+# where the cell delivers power. Enter takes what the reader detects.
+import "$data/german.csv" Return
+check "the ';'/',' file" "german.csv (41 points)" -0.1 -0.035
+
+# Forth and back: the last sweep by default, the first one chosen with the run box, the
+# eighth of the dialog's choices, and Down.
+import "$data/two-sweeps.csv" Return
+check "the second sweep" "two-sweeps.csv (41 points)" -0.1 -0.03535
+import "$data/two-sweeps.csv" Tab Tab Tab Tab Tab Tab Tab Down Return
+check "the first sweep" "two-sweeps.csv (41 points)" -0.1 -0.035
+
+# A dark curve of the same form opens as it is: a sweep it does not have is not offered.
+import "$data/dark.csv" Return
+check "the dark file" "dark.csv (41 points)" -0.1 -9.48990886e-13
+
+# The same points in mA under a bare "V,I" header, and the field's S of 0.5 cm²: read as A
+# they would be 35 A; the dialog's switch (Alt+M) reads them in mA.
+import "$data/bare-ma.csv" alt+m Return
+check "the bare-header mA file" "bare-ma.csv (41 points)" -0.1 -0.035
+
+# The next file of that form is offered mA again, as the dialog shows it.
+import "$data/two-sweeps.csv" Return
+check "the unit offered again" "two-sweeps.csv (41 points)" -0.1 -3.535e-05
+
+# Escape on the dialog keeps the curve that was there.
+import "$data/german.csv" Escape
+check "a cancelled import" "two-sweeps.csv (41 points)" -0.1 -3.535e-05
+
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+echo "xvfb import test: passed"
