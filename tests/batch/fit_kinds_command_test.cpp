@@ -64,19 +64,8 @@ struct CommandCase {
   double S = 1;  // the area the fit is told [cm²]
 };
 
-/// The truth's open-circuit voltage [V], by bisection on the exact current.
-double TrueVoc(const test::SyntheticCell& cell) {
-  const ExactCurrent model(test::CircuitOf(cell));
-  double low = 0, high = 5;
-  for (int k = 0; k < 200; ++k) {
-    const double mid = (low + high) / 2;
-    (model(mid) < 0 ? low : high) = mid;
-  }
-  return low;
-}
-
 std::vector<IvPoint> EndingAtVoc() {
-  const double Voc = TrueVoc(kCell);
+  const double Voc = test::TrueVoc(kCell);
   std::vector<IvPoint> curve = test::SyntheticCurve(kCell, -0.2, Voc, 26, 3e-6, 2);
   curve.back() = {Voc, 0.0};
   return curve;
@@ -209,7 +198,7 @@ TEST_F(FitKindsCommandTest, EveryCurveFitsAtTheLowestRmseAndItsCommandRuns) {
        "no point lies at or below 0 V"},
       {"ends at (Voc, 0 A)", EndingAtVoc, {}, true, nullptr},
       {"ends short at 0.9 Voc",
-       [] { return test::SyntheticCurve(kCell, -0.2, 0.9 * TrueVoc(kCell), 30, 3e-6, 3); },
+       [] { return test::SyntheticCurve(kCell, -0.2, 0.9 * test::TrueVoc(kCell), 30, 3e-6, 3); },
        {},
        true,
        " × the fitted Voc: Voc is extrapolated"},

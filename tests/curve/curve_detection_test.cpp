@@ -48,16 +48,6 @@ std::string Lines(const std::vector<IvPoint>& points, const std::string& between
   return text;
 }
 
-double VocOf(const test::SyntheticCell& cell) {
-  const ExactCurrent model(test::CircuitOf(cell));
-  double low = 0, high = 2;
-  for (int i = 0; i < 200; ++i) {
-    const double mid = (low + high) / 2;
-    (model(mid) < 0 ? low : high) = mid;
-  }
-  return low;
-}
-
 /// A capacitor-load tracer: the voltage rises as the capacitor charges, fast at first and
 /// slowly near Voc, so that the points crowd near Isc; the measured voltage jitters.
 std::vector<IvPoint> CapacitorTrace(const test::SyntheticCell& cell, double voc) {
@@ -86,7 +76,7 @@ struct DetectionCase {
 
 TEST(CurveDetection, EveryCurveALabMeasuresIsRead) {
   const test::SyntheticCell lit = Cell();
-  const double voc = VocOf(lit);
+  const double voc = test::TrueVoc(lit);
   const auto curve = [&](double from, double to, std::size_t n, double sigma = 0,
                          std::uint64_t seed = 1) {
     return test::SyntheticCurve(lit, from, to, n, sigma, seed);

@@ -68,19 +68,8 @@ void ExpectNoLowerCostOverN(const std::vector<IvPoint>& curve, const FitOptions&
   }
 }
 
-/// The truth's open-circuit voltage [V], by bisection on the exact current.
-double TrueVoc(const test::SyntheticCell& cell) {
-  const ExactCurrent model(test::CircuitOf(cell));
-  double low = 0, high = 5;
-  for (int k = 0; k < 200; ++k) {
-    const double mid = (low + high) / 2;
-    (model(mid) < 0 ? low : high) = mid;
-  }
-  return low;
-}
-
 std::vector<IvPoint> EndingAtVoc(double sigma, std::uint64_t seed) {
-  const double Voc = TrueVoc(kCell);
+  const double Voc = test::TrueVoc(kCell);
   std::vector<IvPoint> curve = test::SyntheticCurve(kCell, -0.2, Voc, 26, sigma, seed);
   curve.back() = {Voc, 0.0};  // as flasher software writes the open-circuit point
   return curve;
@@ -88,7 +77,7 @@ std::vector<IvPoint> EndingAtVoc(double sigma, std::uint64_t seed) {
 
 std::vector<IvPoint> CapacitorTracer() {
   // The capacitor charges fast while the current is high: dense near Isc, sparse near Voc.
-  const double Voc = TrueVoc(kCell);
+  const double Voc = test::TrueVoc(kCell);
   const ExactCurrent model(test::CircuitOf(kCell));
   std::vector<IvPoint> curve;
   std::mt19937_64 engine(5);
@@ -113,7 +102,7 @@ struct LitCase {
 };
 
 TEST(FitKinds, LitCurvesOfEveryShapeReachTheLowestCostAndSayWhatIsExtrapolated) {
-  const double Voc = TrueVoc(kCell);
+  const double Voc = test::TrueVoc(kCell);
   const LitCase cases[] = {
       {"ends at (Voc, 0 A), no noise", EndingAtVoc(0, 1), nullptr},
       {"ends at (Voc, 0 A), noisy", EndingAtVoc(3e-6, 2), nullptr},
@@ -314,9 +303,11 @@ TEST(FitKinds, ALongCurveIsRefinedOnAllItsPoints) {
   double ssr = 0;
   for (const IvPoint& p : curve) ssr += std::pow(p.I - truth(p.V), 2);
   EXPECT_LE(fit.rmse, std::sqrt(ssr / static_cast<double>(curve.size())));
-  const std::pair<const FittedParameter*, double> checks[] = {
-      {&fit.Jph, kCell.p.Jph}, {&fit.Jo, kCell.p.Jo}, {&fit.Rs, kCell.p.Rs},
-      {&fit.Rsh, kCell.p.Rsh}, {&fit.n, kCell.n}};
+  const std::pair<const FittedParameter*, double> checks[] = {{&fit.Jph, kCell.p.Jph},
+                                                              {&fit.Jo, kCell.p.Jo},
+                                                              {&fit.Rs, kCell.p.Rs},
+                                                              {&fit.Rsh, kCell.p.Rsh},
+                                                              {&fit.n, kCell.n}};
   for (const auto& [parameter, value] : checks) {
     ASSERT_TRUE(parameter->stdError.has_value());
     EXPECT_NEAR(parameter->value, value, 3 * *parameter->stdError);

@@ -29,6 +29,18 @@ inline DiodeCircuit CircuitOf(const SyntheticCell& cell) {
           cell.n * ThermalVoltage(cell.constants)};
 }
 
+/// The cell's true open-circuit voltage [V]: the exact current's zero, by bisection on
+/// [0 V, 5 V] (the current rises through 0 A there for every cell these tests make).
+inline double TrueVoc(const SyntheticCell& cell) {
+  const ExactCurrent model(CircuitOf(cell));
+  double low = 0, high = 5;
+  for (int k = 0; k < 200; ++k) {
+    const double mid = (low + high) / 2;
+    (model(mid) < 0 ? low : high) = mid;
+  }
+  return low;
+}
+
 /// `count` ≥ 2 points from `from` to `to` [V] inclusive, in this program's sign (negative
 /// current where the cell delivers power), with noise of standard deviation `sigma` [A]
 /// drawn from a std::mt19937_64 seeded with `seed` (std::normal_distribution, deterministic
