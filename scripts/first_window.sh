@@ -15,14 +15,15 @@ first_window_of() {
   return 1
 }
 
-# Prints the id of the dialog of process $1 that follows its dialog $3 (neither its window
-# $2 nor $3) once $3 has gone and the other has appeared; fails after 10 s.
+# Prints the id of the window titled $4 that process $1 shows after its dialog $3 has gone
+# (neither its window $2 nor $3); fails after 10 s. Popups and the like are passed over.
 next_window_of() {
   local id
   for _ in $(seq 100); do
     if ! xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -qx "$3"; then
       for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
-        if [ "$id" != "$2" ] && [ "$id" != "$3" ]; then
+        if [ "$id" != "$2" ] && [ "$id" != "$3" ] &&
+          [ "$(xdotool getwindowname "$id" 2>/dev/null || true)" = "$4" ]; then
           echo "$id"
           return 0
         fi

@@ -61,7 +61,7 @@ focused "$dialog"
 xdotool type --delay 20 "$PWD/cell-measured.csv"
 xdotool key Return
 # The import dialog: Enter takes the detected choices.
-dialog=$(next_window_of "$pid" "$window" "$dialog") || { echo "no import dialog appeared" >&2; exit 1; }
+dialog=$(next_window_of "$pid" "$window" "$dialog" 測定データの読み込み) || { echo "no import dialog appeared" >&2; exit 1; }
 xdotool mousemove --window "$dialog" 20 20
 focused "$dialog"
 xdotool key Return

@@ -69,7 +69,7 @@ start_reading() {
   dialog=$(other_window) || fail "no file dialog appeared"
   answer_dialog "$dialog" "$1"
   # The import dialog previews the file's start only; Enter takes the detected choices.
-  dialog=$(next_window_of "$pid" "$window" "$dialog") || fail "no import dialog appeared"
+  dialog=$(next_window_of "$pid" "$window" "$dialog" 測定データの読み込み) || fail "no import dialog appeared"
   xdotool mousemove --window "$dialog" 20 20
   sleep 0.5
   xdotool key Return

@@ -111,7 +111,7 @@ sleep 0.5
 xdotool type --delay 20 "$curve"
 xdotool key Return
 # The import dialog: Enter takes the detected choices.
-dialog=$(next_window_of "$pid" "$window" "$dialog") || fail "no import dialog appeared"
+dialog=$(next_window_of "$pid" "$window" "$dialog" 測定データの読み込み) || fail "no import dialog appeared"
 xdotool mousemove --window "$dialog" 20 20
 sleep 0.5
 xdotool key Return

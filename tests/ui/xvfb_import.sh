@@ -56,7 +56,7 @@ import() {
   sleep 0.5
   xdotool type --delay 20 "$file"
   xdotool key Return
-  dialog=$(next_window_of "$pid" "$window" "$dialog") || fail "no import dialog for $file"
+  dialog=$(next_window_of "$pid" "$window" "$dialog" 測定データの読み込み) || fail "no import dialog for $file"
   [ "$(xdotool getwindowname "$dialog")" = "測定データの読み込み" ] ||
     fail "the dialog after the file dialog is '$(xdotool getwindowname "$dialog")'"
   xdotool mousemove --window "$dialog" 20 20
