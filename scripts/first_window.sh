@@ -50,6 +50,22 @@ other_window_of() {
   return 1
 }
 
+# Right-clicks window $2 of process $1 at ($3, $4) until a menu of the process shows, and
+# prints the menu's id; fails after six tries of 5 s each. A click that arrives while the
+# window is still finishing a run is dropped, as the window drops all input given during a
+# run, so one click alone may open nothing on a busy machine.
+open_menu_of() {
+  local id
+  for _ in $(seq 6); do
+    xdotool mousemove --window "$2" "$3" "$4" click 3
+    if id=$(other_window_of "$1" "$2" 50); then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
 # Waits until process $1 shows no visible window but its window $2; fails after 10 s.
 only_window_of() {
   for _ in $(seq 100); do

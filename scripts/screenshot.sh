@@ -55,16 +55,14 @@ press_run "$window"
 # (the keys pass over separators). Each key goes to the menu once it is open, and the next
 # menu opens once the last has closed.
 menu_entry() {
-  xdotool mousemove --window "$window" 300 300 click 3
-  other_window_of "$pid" "$window" > /dev/null || { echo "no menu appeared" >&2; exit 1; }
+  open_menu_of "$pid" "$window" 300 300 > /dev/null || { echo "no menu appeared" >&2; exit 1; }
   xdotool key "$@"
   only_window_of "$pid" "$window" || { echo "the menu stayed open" >&2; exit 1; }
   settled_picture .after-menu.png -window "$window"
 }
 menu_entry Down Down Down Down Return
 menu_entry Down Down Down Down Down Down Return
-xdotool mousemove --window "$window" 300 300 click 3
-other_window_of "$pid" "$window" > /dev/null || { echo "no menu appeared" >&2; exit 1; }
+open_menu_of "$pid" "$window" 300 300 > /dev/null || { echo "no menu appeared" >&2; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$window")"
 settled_picture "$menu_output" -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage
 xdotool key Escape

@@ -73,8 +73,7 @@ xdotool key Return
 only_window_of "$pid" "$window"
 
 # The chart's menu: 実行ごとに色分け is its sixth entry (the keys pass over separators).
-xdotool mousemove --window "$window" 300 300 click 3
-other_window > /dev/null
+open_menu_of "$pid" "$window" 300 300 > /dev/null || { echo "no menu appeared" >&2; exit 1; }
 [ -n "${DEBUG_SHOTS:-}" ] && import -window root "$DEBUG_SHOTS/menu.png"
 xdotool key Down Down Down Down Down Down Return
 only_window_of "$pid" "$window"

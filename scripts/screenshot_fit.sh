@@ -69,8 +69,8 @@ only_window_of "$pid" "$window"
 # The curve is read off the window's thread: フィット is greyed out until it is drawn.
 picture_changed .before-load.png "$window"
 
-xdotool mousemove --window "$window" 300 300 click 3  # the chart's menu; its last entry
-other_window > /dev/null || { echo "no menu appeared" >&2; exit 1; }
+# The chart's menu; its last entry.
+open_menu_of "$pid" "$window" 300 300 > /dev/null || { echo "no menu appeared" >&2; exit 1; }
 xdotool key Up Return
 dialog=$(other_window) || { echo "no fit dialog appeared" >&2; exit 1; }
 # No window manager places it: beside the window rather than over the chart.
