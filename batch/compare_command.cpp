@@ -11,10 +11,10 @@
 
 #include "batch/batch_command.h"
 #include "batch/batch_options.h"
+#include "batch/usage_error.h"
 #include "compare/comparison_report.h"
 #include "compare/listing_comparison.h"
 #include "compare/listing_line_reader.h"
-#include "batch/usage_error.h"
 #include "curve/file_read_buffer.h"
 
 namespace solar {
