@@ -66,6 +66,16 @@ open_menu_of() {
   return 1
 }
 
+# Opens the chart's menu of window $2 of process $1 at a point of its plot area and presses
+# the keys $3... that choose an entry; fails where no menu opens.
+choose_in_chart_menu() {
+  local pid=$1 window=$2
+  shift 2
+  open_menu_of "$pid" "$window" 300 300 > /dev/null || return 1
+  sleep 0.3
+  xdotool key "$@"
+}
+
 # Waits until process $1 shows no visible window but its window $2; fails after 10 s.
 only_window_of() {
   for _ in $(seq 100); do

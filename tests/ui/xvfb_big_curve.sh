@@ -78,12 +78,7 @@ start_reading() {
   xdotool mousemove --window "$window" 116 42
 }
 
-chart_menu() {
-  xdotool mousemove --window "$window" 300 300 click 3
-  other_window > /dev/null || fail "no chart menu appeared"
-  sleep 0.3
-  xdotool key "$@"
-}
+chart_menu() { choose_in_chart_menu "$pid" "$window" "$@" || fail "no chart menu appeared"; }
 
 # Replaces the text of the field at client x 56 and the given top, then reads it back.
 type_and_read() {

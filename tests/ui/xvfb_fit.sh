@@ -62,12 +62,7 @@ answer_file_dialog() {
 }
 
 # The chart's menu at a point of the plot area; then the keys that choose an entry.
-chart_menu() {
-  xdotool mousemove --window "$window" 300 300 click 3
-  other_window > /dev/null || fail "no chart menu appeared"
-  sleep 0.3
-  xdotool key "$@"
-}
+chart_menu() { choose_in_chart_menu "$pid" "$window" "$@" || fail "no chart menu appeared"; }
 
 # A field's text, copied with Ctrl+A Ctrl+C from a field at client x 56 and the given top.
 field_text() {

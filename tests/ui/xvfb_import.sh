@@ -36,12 +36,7 @@ window=$(first_window_of "$pid") || fail "no window appeared"
 other_window() { other_window_of "$pid" "$window"; }
 no_other_window() { only_window_of "$pid" "$window"; }
 
-chart_menu() {
-  xdotool mousemove --window "$window" 300 300 click 3
-  other_window > /dev/null || fail "no chart menu appeared"
-  sleep 0.3
-  xdotool key "$@"
-}
+chart_menu() { choose_in_chart_menu "$pid" "$window" "$@" || fail "no chart menu appeared"; }
 
 # Ctrl+O, the path $1 typed into the file dialog, Enter; then the keys $2... on the import
 # dialog, which the last of them (Return or Escape) closes.
