@@ -1,8 +1,12 @@
 #include "ui/error_message_box.h"
 
 #include <new>
+#include <optional>
 
+#include "curve/measured_curve_reader.h"
+#include "fit/cell_fit.h"
 #include "ui/application_title.h"
+#include "ui/japanese_message.h"
 #include "ui/stop_box.h"
 
 namespace solar {
@@ -24,6 +28,22 @@ QString ErrorMessageOf(const std::exception& error) {
 
 void ErrorMessageBox(const QString& message) {
   ShowStopBox(ApplicationTitle(), ErrorBoxText(message));
+}
+
+void ErrorMessageBox(const QString& message, const QString& details) {
+  ShowStopBox(ApplicationTitle(), ErrorBoxText(message), details);
+}
+
+void ShowErrorOf(const std::exception& error) {
+  const QString message = ErrorMessageOf(error);
+  const bool english = dynamic_cast<const CurveReadError*>(&error) != nullptr ||
+                       dynamic_cast<const FitError*>(&error) != nullptr;
+  // A message no row knows is shown as it is, as every other box.
+  if (const std::optional<QString> japanese = english ? JapaneseOf(message) : std::nullopt) {
+    ErrorMessageBox(*japanese, message);
+  } else {
+    ErrorMessageBox(message);
+  }
 }
 
 }  // namespace solar

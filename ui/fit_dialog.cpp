@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "measure/number_text.h"
+#include "ui/japanese_message.h"
 #include "ui/residual_plot.h"
 #include "ui/short_number_text.h"
 #include "ui/window_fonts.h"
@@ -130,9 +131,13 @@ void FitDialog::createNotes(const MeasuredCurve& curve, const CellFit& fit) {
                  .arg(FromBytes(FormatReal(sweep.start)), FromBytes(FormatReal(sweep.end)),
                       FromBytes(FormatReal(sweep.step)));
   }
-  for (const std::string& warning : curve.warnings) lines << FromBytes(warning);
-  for (const std::string& warning : fit.warnings) lines << FromBytes(warning);
+  QStringList warnings;
+  for (const std::string& warning : curve.warnings) warnings << FromBytes(warning);
+  for (const std::string& warning : fit.warnings) warnings << FromBytes(warning);
+  const JapaneseMessages shown = JapaneseMessagesOf(warnings);
+  lines << shown.japanese;
   Notes = new QLabel(lines.join(u'\n'), this);
+  Notes->setToolTip(shown.originals);
   Notes->setObjectName(QStringLiteral("Notes"));
   Notes->setWordWrap(true);
   QPalette palette = Notes->palette();

@@ -19,6 +19,7 @@
 
 #include "curve/curve_option_names.h"
 #include "curve/measured_curve_reader.h"
+#include "ui/japanese_message.h"
 
 namespace solar {
 
@@ -334,7 +335,8 @@ void ImportDialog::update() {
   likelyUnit_.reset();
   QString problem;
   if (!file_.openError.empty()) {
-    problem = FromUtf8(path_ + ": " + file_.openError);
+    // Worded as the reader words a file it cannot read, which the window's box then shows.
+    problem = FromUtf8(path_ + ": cannot read: " + file_.openError);
   } else {
     try {
       std::istringstream in(file_.text);
@@ -366,7 +368,9 @@ void ImportDialog::update() {
     countLabel->setText(QStringLiteral("点数: 0"));
     warnings << problem;
   }
-  warningLabel->setText(warnings.join(QLatin1Char('\n')));
+  const JapaneseMessages shown = JapaneseMessagesOf(warnings);
+  warningLabel->setText(shown.japanese.join(QLatin1Char('\n')));
+  warningLabel->setToolTip(shown.originals);
   warningLabel->setVisible(!warnings.isEmpty());
 
   const bool doubtful = likelyUnit_.has_value();

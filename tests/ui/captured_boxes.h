@@ -13,12 +13,14 @@ class CapturedBoxes {
   struct Box {
     QString caption;
     QString text;
+    QString details;  ///< behind "Show Details...", empty for a box without them
   };
 
   CapturedBoxes()
-      : previous_(SetStopBoxHandler([this](const QString& caption, const QString& text) {
-          boxes_.push_back({caption, text});
-        })) {}
+      : previous_(SetStopBoxHandler(
+            [this](const QString& caption, const QString& text, const QString& details) {
+              boxes_.push_back({caption, text, details});
+            })) {}
   ~CapturedBoxes() { SetStopBoxHandler(previous_); }
   CapturedBoxes(const CapturedBoxes&) = delete;
   CapturedBoxes& operator=(const CapturedBoxes&) = delete;

@@ -464,11 +464,12 @@ TEST_F(Window, EnterHeldDownOnTheErrorBoxStartsNoFurtherRun) {
   Form().Edit5->setText(QStringLiteral("0"));
   Form().Button1->setFocus(Qt::TabFocusReason);
   int shown = 0;
-  const StopBoxHandler previous = SetStopBoxHandler([&](const QString&, const QString&) {
-    ++shown;
-    // Enter closed the box on its first press; the key is still held.
-    PostHeldEnter(Form().Button1);
-  });
+  const StopBoxHandler previous =
+      SetStopBoxHandler([&](const QString&, const QString&, const QString&) {
+        ++shown;
+        // Enter closed the box on its first press; the key is still held.
+        PostHeldEnter(Form().Button1);
+      });
   QTest::keyClick(Form().Button1, Qt::Key_Return);
   QCoreApplication::processEvents();
   SetStopBoxHandler(previous);
