@@ -113,6 +113,7 @@ TEST(FitDialog, ShowsEachParameterWithItsErrorUnitAndNote) {
                            "5 点、反復 17 回、評価 240 回\n"
                            "ファイルの電流の向き: 発電が正 (データから判定)"));
   EXPECT_TRUE(dialog.Notes->isHidden()) << "no stand-in, no sweep of its own and no warning";
+  EXPECT_EQ(dialog.Notes->toolTip(), QString());
 }
 
 TEST(FitDialog, SaysWhereAParameterLiesOnABoundAndWhatStandsInForAnInfiniteShunt) {
@@ -123,13 +124,16 @@ TEST(FitDialog, SaysWhereAParameterLiesOnABoundAndWhatStandsInForAnInfiniteShunt
   fit.Rsh.bound = FitBound::Infinity;
   fit.n.fixed = true;
   fit.n.stdError.reset();
-  fit.warnings = {"only 2 points near the knee"};
+  fit.warnings = {
+      "only 2 points lie near the knee, from 0.52 V to 0.68 V: n, Jo and Rs rest on "
+      "few points"};
   FittedCellTexts texts = InteriorTexts();
   texts.Rs = "0";
   texts.Rsh = "1E15";
   texts.shuntStandIn = true;
   MeasuredCurve curve = Curve();
-  curve.warnings = {"cell.csv: no point below 0 V"};
+  curve.warnings = {
+      "cell.csv: no point at or below 0 V; the short-circuit current is extrapolated"};
   curve.signDetected = false;
   curve.sign = CurrentSign::Load;
 
@@ -149,8 +153,12 @@ TEST(FitDialog, SaysWhereAParameterLiesOnABoundAndWhatStandsInForAnInfiniteShunt
             QStringLiteral("Rsh は無限大です。欄には、どの測定点でもシャント電流が無視できる値 "
                            "1E15 Ω を入れます\n"
                            "測定の掃引: -1 V から 27.5 V まで 0.01 V 刻み\n"
-                           "cell.csv: no point below 0 V\n"
-                           "only 2 points near the knee"));
+                           "cell.csv: 0 V 以下の点がありません。短絡電流は外挿した値です\n"
+                           "曲線の肩 (0.52 V 〜 0.68 V) にある点は 2 点だけです: "
+                           "n、Jo、Rs は少ない点で決まっています"));
+  EXPECT_EQ(dialog.Notes->toolTip(),
+            QString::fromStdString(curve.warnings[0] + "\n" + fit.warnings[0]))
+      << "the warnings' English originals, for a bug report";
   EXPECT_TRUE(LabelText(dialog, QStringLiteral("Summary"))
                   .endsWith(QStringLiteral("ファイルの電流の向き: 発電が負 (指定)")));
 }
@@ -320,7 +328,8 @@ TEST_F(FitInWindow, ACurveTheFitRefusesShowsTheFitsMessage) {
   Form().fit();
   test::WaitForWork(Form());
   ASSERT_EQ(boxes_.Size(), 1u);
-  EXPECT_EQ(boxes_.At(0).text, ErrorBoxText(message));
+  EXPECT_EQ(boxes_.At(0).text, QStringLiteral("面積 S は正の有限の数でなければなりません."));
+  EXPECT_EQ(boxes_.At(0).details, message) << "the English original, for a bug report";
   EXPECT_EQ(Dialog(), nullptr);
   EXPECT_EQ(Form().Edit2->text(), QStringLiteral("1E-12")) << "the fields stay as they were";
 }

@@ -96,19 +96,41 @@ TEST(ImportDialog, AChosenSweepAndSignNameTheirBatchOptions) {
 }
 
 TEST(ImportDialog, AChoiceTheFileRefusesSaysWhyAndReadsNothing) {
-  // Split at ';', the comma file's lines hold one field: no current column.
+  // Split at ';', the comma file's lines hold one field: no voltage column.
   ImportDialog dialog(QStringLiteral("bare-ma.csv"), DataFile("bare-ma.csv"), {}, {});
   dialog.separatorBox->setCurrentIndex(
       dialog.separatorBox->findData(static_cast<int>(FieldSeparator::Semicolon)));
   EXPECT_FALSE(dialog.Preview().has_value());
-  EXPECT_FALSE(dialog.warningLabel->text().isEmpty());
+  const std::string path = DataFile("bare-ma.csv");
+  EXPECT_EQ(dialog.warningLabel->text().toStdString(),
+            path + ": 1 行目: 電圧の列 (V、U、Voltage、Volt、Bias) がありません (列: 'V,I')");
+  EXPECT_EQ(dialog.warningLabel->toolTip().toStdString(),
+            path +
+                ": line 1: no voltage column (V, U, Voltage, Volt or Bias) among the columns "
+                "'V,I'");
   EXPECT_EQ(dialog.countLabel->text(), QStringLiteral("点数: 0"));
+}
+
+TEST(ImportDialog, TheReadersWarningsAreJapaneseWithTheEnglishInTheTooltip) {
+  ImportDialog dialog(QStringLiteral("dark.csv"), DataFile("dark.csv"), {}, {});
+  ASSERT_TRUE(dialog.Preview().has_value());
+  const std::string path = DataFile("dark.csv");
+  EXPECT_EQ(dialog.warningLabel->text().toStdString(),
+            path + ": 電力を出す点がありません: 暗電流の曲線です");
+  EXPECT_EQ(dialog.warningLabel->toolTip().toStdString(),
+            path + ": no point delivers power: a dark curve");
+  ImportDialog plain(QStringLiteral("german.csv"), DataFile("german.csv"), {}, {});
+  EXPECT_TRUE(plain.warningLabel->isHidden()) << plain.warningLabel->text().toStdString();
+  EXPECT_EQ(plain.warningLabel->toolTip(), QString());
 }
 
 TEST(ImportDialog, AMissingFileOpensTheDialogWithItsReason) {
   ImportDialog dialog(QStringLiteral("none.csv"), DataFile("none.csv"), {}, {});
   EXPECT_FALSE(dialog.Preview().has_value());
-  EXPECT_TRUE(dialog.warningLabel->text().contains(QStringLiteral("none.csv")));
+  EXPECT_EQ(dialog.warningLabel->text().toStdString(),
+            DataFile("none.csv") + ": 読み込めません: ファイルまたはディレクトリがありません");
+  EXPECT_EQ(dialog.warningLabel->toolTip().toStdString(),
+            DataFile("none.csv") + ": cannot read: No such file or directory");
 }
 
 TEST(ImportDialog, TheLastChoicesForAFileOfTheSameFormAreOfferedAgain) {

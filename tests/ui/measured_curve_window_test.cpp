@@ -265,7 +265,12 @@ TEST_F(MeasuredCurveWindow, ABadFileShowsTheReadersMessageAndChangesNothing) {
   }
   CtrlO();
   ASSERT_EQ(boxes_.Size(), 1u);
-  EXPECT_EQ(boxes_.At(0).text, ErrorBoxText(QString::fromStdString(message)));
+  // In Japanese, the file's name as it is; the English original behind "Show Details...".
+  const QString path = QString::fromStdString(QFile::encodeName(openAnswer_).toStdString());
+  EXPECT_EQ(boxes_.At(0).text,
+            path + QStringLiteral(": 3 行目 2 列目: 'abc' は数値ではありません."));
+  EXPECT_EQ(boxes_.At(0).details, QString::fromStdString(message));
+  EXPECT_EQ(message, path.toStdString() + ": line 3, column 2: 'abc' is not a number");
   EXPECT_EQ(Chart().LoadedCurve(), nullptr);
   EXPECT_EQ(Chart().graphCount(), 1);
   EXPECT_FALSE(Chart().legend->visible());

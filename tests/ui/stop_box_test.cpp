@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace solar {
@@ -16,10 +17,13 @@ struct ShownBox {
   Qt::TextFormat format = Qt::AutoText;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QStringList buttons;
+  QString details;
+  QString defaultButton;
 };
 
 /// Shows the real box and reads it from inside its own event loop, then presses its button.
-ShownBox ShowAndRead(const QString& caption, const QString& text) {
+ShownBox ShowAndRead(const QString& caption, const QString& text,
+                     const QString& details = QString()) {
   ShownBox shown;
   QTimer reader;
   reader.setInterval(10);
@@ -27,12 +31,20 @@ ShownBox ShowAndRead(const QString& caption, const QString& text) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) return;
     reader.stop();
-    shown = {true, box->windowTitle(), box->text(), box->textFormat(), box->icon(), {}};
+    shown = {true, box->windowTitle(),  box->text(), box->textFormat(), box->icon(),
+             {},   box->detailedText(), {}};
     for (QAbstractButton* button : box->buttons()) shown.buttons << button->text();
-    box->buttons().value(0)->click();
+    if (box->defaultButton() != nullptr) shown.defaultButton = box->defaultButton()->text();
+    for (QAbstractButton* button : box->buttons()) {
+      if (box->buttonRole(button) == QMessageBox::AcceptRole) button->click();
+    }
   });
   reader.start();
-  ShowStopBox(caption, text);
+  if (details.isEmpty()) {
+    ShowStopBox(caption, text);
+  } else {
+    ShowStopBox(caption, text, details);
+  }
   return shown;
 }
 
@@ -45,6 +57,18 @@ TEST(StopBox, ShowsTheTextAsItIsWithTheStopIconAndOneOkButton) {
   EXPECT_EQ(box.format, Qt::PlainText) << "typed markup must not be rendered";
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_EQ(box.buttons, QStringList{QStringLiteral("OK")});
+  EXPECT_EQ(box.details, QString()) << "no details unless given";
+}
+
+TEST(StopBox, ShowsGivenDetailsBehindItsButtonAndEnterStillPressesOk) {
+  const QString english = QStringLiteral("cell.csv: line 1: no voltage column");
+  const ShownBox box =
+      ShowAndRead(QStringLiteral("Solar-iv"), QStringLiteral("電圧の列がありません."), english);
+  ASSERT_TRUE(box.found);
+  EXPECT_EQ(box.text, QStringLiteral("電圧の列がありません."));
+  EXPECT_EQ(box.details, english);
+  EXPECT_TRUE(box.buttons.contains(QStringLiteral("OK")));
+  EXPECT_EQ(box.defaultButton, QStringLiteral("OK"));
 }
 
 }  // namespace
