@@ -52,7 +52,7 @@ QString NoteOf(const FittedParameter& parameter) {
 }  // namespace
 
 FitDialog::FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellTexts texts,
-                     RunSettings settings, QWidget* parent)
+                     RunSettings settings, const std::string& settingsNote, QWidget* parent)
     : QDialog(parent), texts_(std::move(texts)), settings_(std::move(settings)) {
   setObjectName(QStringLiteral("FitDialog"));
   setWindowTitle(QStringLiteral("フィットの結果"));
@@ -63,7 +63,7 @@ FitDialog::FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellT
   Residuals = new ResidualPlot(this);
   Residuals->SetResiduals(curve.points, fit.residuals);
   layout->addWidget(Residuals, 1);
-  createNotes(curve, fit);
+  createNotes(curve, fit, settingsNote);
   createButtons();
 }
 
@@ -118,7 +118,8 @@ void FitDialog::createSummary(const MeasuredCurve& curve, const CellFit& fit) {
   layout()->addWidget(summary);
 }
 
-void FitDialog::createNotes(const MeasuredCurve& curve, const CellFit& fit) {
+void FitDialog::createNotes(const MeasuredCurve& curve, const CellFit& fit,
+                            const std::string& settingsNote) {
   QStringList lines;
   if (texts_.shuntStandIn) {
     lines
@@ -131,6 +132,7 @@ void FitDialog::createNotes(const MeasuredCurve& curve, const CellFit& fit) {
                  .arg(FromBytes(FormatReal(sweep.start)), FromBytes(FormatReal(sweep.end)),
                       FromBytes(FormatReal(sweep.step)));
   }
+  if (!settingsNote.empty()) lines << FromBytes(settingsNote);
   QStringList warnings;
   for (const std::string& warning : curve.warnings) warnings << FromBytes(warning);
   for (const std::string& warning : fit.warnings) warnings << FromBytes(warning);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 #include "core/run_settings.h"
 #include "curve/fitted_cell.h"
@@ -25,9 +26,10 @@ class FitDialog final : public QDialog {
 
  public:
   /// `settings`: what the runs take with the fitted texts, the fitted n and a sweep that
-  /// reaches over the curve; a sweep other than the default one is named in the notes.
+  /// reaches over the curve; a sweep other than the default one is named in the notes, as
+  /// is `settingsNote`, what the settings cost where the first ones could not run the cell.
   FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellTexts texts,
-            RunSettings settings, QWidget* parent = nullptr);
+            RunSettings settings, const std::string& settingsNote = {}, QWidget* parent = nullptr);
 
   const FittedCellTexts& Texts() const { return texts_; }
   const RunSettings& Settings() const { return settings_; }
@@ -47,7 +49,7 @@ class FitDialog final : public QDialog {
  private:
   void createParameters(const CellFit& fit);
   void createSummary(const MeasuredCurve& curve, const CellFit& fit);
-  void createNotes(const MeasuredCurve& curve, const CellFit& fit);
+  void createNotes(const MeasuredCurve& curve, const CellFit& fit, const std::string& settingsNote);
   void createButtons();
   void addRow(int row, const char* name, const FittedParameter& parameter, const QString& value,
               const char* unit);

@@ -539,6 +539,49 @@ void TForm1::openFile(const QString& fileName, const CurveReadOptions& chosen) {
   });
 }
 
+/// A fit as the window shows it: the fit, the fitted cell's texts, the settings its runs take,
+/// and, in the window's words, why those settings differ where the first ones could not run
+/// the cell.
+struct WindowFit {
+  CellFit fit;
+  FittedCellTexts texts;
+  RunSettings settings;
+  std::string note;
+};
+
+namespace {
+
+// Off the window's thread: reads nothing of the window. The fitted n always; a sweep that
+// reaches over the curve only where the default grid would not (a module's tens of volts),
+// so that otherwise the sweep stays as it was. Where the stepping search cannot run the
+// fitted cell with those, the settings it can run it with, as the batch command's fit finds
+// them: a grid around the curve, else the exact solver. A dark cell delivers no power, and
+// its run has no figures to look for.
+WindowFit FitForWindow(std::span<const IvPoint> points, const FitOptions& options,
+                       const RunSettings& base) {
+  WindowFit work{FitCell(points, options), {}, base, {}};
+  work.texts = TextsOfFit(work.fit, points);
+  const RunSettings covering = SettingsOfFit(work.fit, points, base);
+  work.settings.constants.n = covering.constants.n;
+  if (!(covering.sweep == SweepRange{})) work.settings.sweep = covering.sweep;
+  if (!work.fit.dark) {
+    const FittedCellRun run = RunFittedCellOf(work.fit, work.texts, points, work.settings);
+    // Where no run forms the figures, the settings stay: a run in the window then names
+    // its own error.
+    if (run.error.empty() && !run.note.empty()) {
+      work.note = run.settings.solver != work.settings.solver
+                      ? "ステップ探索ではフィットしたセルの動作点が求まらないため、"
+                        "測定の解法を厳密解にします"
+                      : "既定の掃引ではフィットしたセルの動作点が求まらないため、"
+                        "曲線の電圧にわたって掃引します";
+      work.settings = run.settings;
+    }
+  }
+  return work;
+}
+
+}  // namespace
+
 void TForm1::fit() {
   const MeasuredCurve* curve = Chart1->LoadedCurve();
   if (curve == nullptr || work_->Busy()) return;
@@ -546,37 +589,31 @@ void TForm1::fit() {
     FitOptions options;
     options.S = ParseReal(Utf8(Edit1));
     options.constants = run_->Settings().constants;
-    // The work's own copy: a curve loaded after a cancelled fit replaces this one.
+    // The reader's verdict, or the import dialog's forced choice: a dark curve holds Jph at 0.
+    options.dark = curve->dark;
+    // The work's own copies: a curve loaded after a cancelled fit replaces this one, and the
+    // settings may change while the fit runs.
     auto points = std::make_shared<const std::vector<IvPoint>>(curve->points);
+    const RunSettings base = run_->Settings();
     ProgressText->setText(QStringLiteral("フィットしています…"));
-    work_->Start([this, points, options]() -> BackgroundWork::Finish {
-      auto fitted = std::make_shared<const CellFit>(FitCell(*points, options));
-      return [this, points, fitted] { showFit(*fitted, *points); };
+    work_->Start([this, points, options, base]() -> BackgroundWork::Finish {
+      auto fitted = std::make_shared<const WindowFit>(FitForWindow(*points, options, base));
+      return [this, fitted] { showFit(*fitted); };
     });
   });
 }
 
 // The chart's curve is the one fitted: no other can be loaded while the fit runs.
-void TForm1::showFit(const CellFit& fitted, const std::vector<IvPoint>& points) {
+void TForm1::showFit(const WindowFit& fitted) {
   const MeasuredCurve* curve = Chart1->LoadedCurve();
   if (curve == nullptr) return;
-  auto* dialog = new FitDialog(*curve, fitted, TextsOfFit(fitted, points),
-                               fittedSettings(fitted, points), this);
+  auto* dialog =
+      new FitDialog(*curve, fitted.fit, fitted.texts, fitted.settings, fitted.note, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &FitDialog::fitApplied, this, &TForm1::applyFit);
   // Enter held since the fit began must not press the dialog's button.
   HoldBackHeldKeys();
   dialog->open();
-}
-
-// The fitted n always; a sweep that reaches over the curve only where the default grid
-// would not (a module's tens of volts), so that otherwise the sweep stays as it was.
-RunSettings TForm1::fittedSettings(const CellFit& fitted, std::span<const IvPoint> points) const {
-  RunSettings settings = run_->Settings();
-  const RunSettings covering = SettingsOfFit(fitted, points, settings);
-  settings.constants.n = covering.constants.n;
-  if (!(covering.sweep == SweepRange{})) settings.sweep = covering.sweep;
-  return settings;
 }
 
 void TForm1::applyFit(const FittedCellTexts& texts, const RunSettings& settings) {

@@ -25,6 +25,7 @@ class QPushButton;
 namespace solar {
 
 struct CellFit;
+struct WindowFit;
 struct FittedCellTexts;
 struct IvPoint;
 class IvChart;
@@ -157,8 +158,7 @@ class TForm1 final : public QWidget {
   void createCurveActions();
   void createProgress();
   void showProgress(bool busy);
-  void showFit(const CellFit& fitted, const std::vector<IvPoint>& points);
-  RunSettings fittedSettings(const CellFit& fitted, std::span<const IvPoint> points) const;
+  void showFit(const WindowFit& fitted);
   void createMemo();
   void setTabOrder();
   void writeInitialTexts();
