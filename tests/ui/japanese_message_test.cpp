@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <set>
@@ -127,7 +128,7 @@ const KindCase kKinds[] = {
      "/data/cell.csv: 読み込めません: Stale file handle"},
     {"cell.csv: cannot read", "cell.csv: 読み込めません"},
     {"cell.csv: line 4, column 2: a NUL byte; a curve is text",
-     "cell.csv: 4 行目 2 列目: NUL バイトがあります。曲線のファイルはテキストです"},
+     "cell.csv: 4 行目 2 列目: NUL バイトがあります。曲線のファイルはテキストでなければなりません"},
     {"cell.csv: line 9: a line longer than 1048576 bytes",
      "cell.csv: 9 行目: 1048576 バイトより長い行です"},
     {"cell.csv: line 9: a record longer than 1048576 bytes",
@@ -169,7 +170,8 @@ const KindCase kKinds[] = {
      "が必要です"},
     {"cell.csv: the current is a density [A/cm²], which needs the cell's area S [cm²] to give a "
      "current",
-     "cell.csv: 電流が電流密度 [A/cm²] です。電流にするにはセルの面積 S [cm²] が必要です"},
+     "cell.csv: 電流が電流密度 [A/cm²] で与えられています。電流にするにはセルの面積 S [cm²] "
+     "が必要です"},
     // The rows.
     {"cell.csv: line 2: 3 columns; without a header there are two, V and I",
      "cell.csv: 2 行目: 3 列あります。見出しのない表は V と I の 2 列です"},
@@ -178,7 +180,7 @@ const KindCase kKinds[] = {
     {"cell.csv: line 6: column 3 (the run) is missing",
      "cell.csv: 6 行目: 3 列目 (実行) がありません"},
     {"cell.csv: line 6, column 2: the current is beyond the doubles' range",
-     "cell.csv: 6 行目 2 列目: 電流が倍精度の数の範囲を超えています"},
+     "cell.csv: 6 行目 2 列目: 電流が倍精度浮動小数点数の範囲を超えています"},
     // The points, runs and sweeps.
     {"cell.csv: 0 points; a fit needs at least 5",
      "cell.csv: 点がありません。フィットには 5 点以上が必要です"},
@@ -513,6 +515,20 @@ TEST(JapaneseMessage, EveryMessageOfTheFitIsKnown) {
              {{1, 1e-11, 0.03, 3, std::numeric_limits<double>::infinity()}, 1.4}, -0.2, 0.8, 26);
        },
        none, "Rsh lies at infinity"},
+      {"a shunt hidden in the noise: the first of a few noisy curves whose 1/Rsh lies within "
+       "its error of 0",
+       [] {
+         const test::SyntheticCell cell{
+             {1, 1e-11, 0.03, 3, std::numeric_limits<double>::infinity()}, 1.4};
+         std::vector<IvPoint> curve;
+         for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+           curve = test::SyntheticCurve(cell, -0.2, 0.8, 26, 3e-6, seed);
+           for (const std::string& w : FitCell(curve).warnings)
+             if (w.starts_with("the curve barely determines Rsh")) return curve;
+         }
+         return curve;
+       },
+       none, "barely determines Rsh"},
       {"a wild point",
        [] {
          std::vector<IvPoint> points = test::SyntheticCurve(kCell, -0.2, 0.75, 100, 3e-6, 8);
