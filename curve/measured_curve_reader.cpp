@@ -56,22 +56,44 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-/// What the first lines say about a file: a listing, or a table whose separator the first
-/// two lines that hold something tell.
+/// What the first lines say about a file: a listing, or a table whose separator two lines
+/// that hold something (not blank, not a "#" comment) tell: the first two, or, where lines
+/// of an instrument's own stand before the header, the line before the first point and
+/// that point.
 struct Sniffed {
   Format format = Format::Table;
-  std::string first;   ///< the first line that holds something (not blank, not a "#" comment)
+  std::string first;   ///< the first line that holds something, or the header after such lines
   std::string second;  ///< the next one, empty for none
 };
 
-/// Reads up to and including the second line that holds something and tells the format by
-/// the first: a listing starts with its header, anything else is a table.
+/// How many lines that hold something may stand before the first point for the table's form
+/// to be told by that point and its header; beyond, by the first two lines.
+constexpr int kMostSniffedLines = 64;
+constexpr std::size_t kMostTextLines = kMostSniffedLines;
+
+bool PointLine(std::string_view line, FieldSeparator separator, char decimal);
+
+/// Whether a line is a point line in any form a table may take.
+bool AnyPointLine(std::string_view line) {
+  const bool tabs = line.find('\t') != std::string_view::npos;
+  const FieldSeparator blanks = tabs ? FieldSeparator::Tab : FieldSeparator::Blanks;
+  return PointLine(line, FieldSeparator::Comma, '.') ||
+         PointLine(line, FieldSeparator::Semicolon, '.') ||
+         PointLine(line, FieldSeparator::Semicolon, ',') || PointLine(line, blanks, '.') ||
+         PointLine(line, blanks, ',');
+}
+
+/// Reads up to and including the second line that holds something, or on to the first
+/// point line where neither of those is one, and tells the format by the first: a listing
+/// starts with its header, anything else is a table.
 Sniffed Sniff(std::streambuf& in, std::string& taken) {
   using Traits = std::streambuf::traits_type;
   Sniffed sniffed;
   std::size_t lineStart = 0;
   bool firstLine = true;
   int found = 0;
+  bool firstPoint = false;  // the first line that holds something is a point
+  Sniffed opening;          // the first two lines that hold something
   for (;;) {
     int c = in.sbumpc();
     while (c != Traits::eof() && c != '\n' && c != '\r' && taken.size() < kSniffBytes) {
@@ -87,13 +109,28 @@ Sniffed Sniff(std::streambuf& in, std::string& taken) {
     }
     firstLine = false;
     const std::string_view trimmed = Trim(line);
+    bool point = false;
     if (!trimmed.empty() && !trimmed.starts_with('#')) {
-      (found == 0 ? sniffed.first : sniffed.second).assign(line);
+      point = AnyPointLine(line);
+      if (found == 0) {
+        sniffed.first.assign(line);
+        firstPoint = point;
+      } else if (found == 1) {
+        sniffed.second.assign(line);
+        opening = sniffed;
+      } else {
+        sniffed.first = std::move(sniffed.second);
+        sniffed.second.assign(line);
+      }
       ++found;
     }
-    const bool done = found == 2 || c == Traits::eof() || taken.size() >= kSniffBytes;
+    const bool end = c == Traits::eof() || taken.size() >= kSniffBytes;
+    const bool told = (found == 2 && (firstPoint || point)) || (found > 2 && point);
     if (c != Traits::eof()) taken += static_cast<char>(c);
-    if (done) return sniffed;
+    if (told) return sniffed;
+    // No point among the lines read: the first two tell, as in a file with no point at all.
+    if (found >= 2 && (end || found == kMostSniffedLines)) return opening;
+    if (end) return sniffed;
     lineStart = taken.size();
   }
 }
@@ -272,7 +309,7 @@ class Reader {
     if (file_ != nullptr && file_->Failed()) {
       throw CurveReadError(name_ + ": cannot read: " + file_->Error());
     }
-    throw CurveReadError(name_ + ": " + problem);
+    throw CurveReadError(name_ + ": " + problem, columns_);
   }
 
   /// Ends the read at a line that no curve holds: one with a NUL byte (a binary file), or
@@ -370,6 +407,37 @@ class Reader {
     return found;
   }
 
+  /// Whether a line names a voltage and a current column, by name or unit or as the
+  /// options name them.
+  bool NamesCurve(std::span<const std::string_view> names) const {
+    bool voltage = false, current = false;
+    for (const std::string_view name : names) {
+      const ColumnName column = ReadColumnName(name);
+      const auto is = [&](ColumnName::Quantity q) {
+        return column.quantity == q || column.unitQuantity == q;
+      };
+      if (options_.voltageColumn ? SameColumnName(name, *options_.voltageColumn)
+                                 : is(ColumnName::Quantity::Voltage)) {
+        voltage = true;
+      } else if (options_.currentColumn
+                     ? SameColumnName(name, *options_.currentColumn)
+                     : is(ColumnName::Quantity::Current) || is(ColumnName::Quantity::Density)) {
+        current = true;
+      }
+    }
+    return voltage && current;
+  }
+
+  /// Which of the lines before the first point is the header: the last that names a
+  /// voltage and a current column, or else the one just before the point. Those before it
+  /// are an instrument's own.
+  std::size_t HeaderAmong(const std::vector<std::vector<std::string_view>>& lines) const {
+    for (std::size_t k = lines.size(); k-- > 0;) {
+      if (NamesCurve(lines[k])) return k;
+    }
+    return lines.size() - 1;
+  }
+
   /// The columns a header names.
   Layout Resolve(std::span<const std::string_view> names, std::size_t line) {
     Layout layout;
@@ -382,8 +450,9 @@ class Reader {
       }
       found = c;
     };
+    // All of them before any is judged: a refused header still offers every name.
+    for (const std::string_view name : names) columns_.emplace_back(Trim(name));
     for (std::size_t c = 0; c < names.size(); ++c) {
-      columns_.emplace_back(Trim(names[c]));
       const ColumnName column = ReadColumnName(names[c]);
       const bool isVoltage = options_.voltageColumn
                                  ? SameColumnName(names[c], *options_.voltageColumn)
@@ -565,10 +634,40 @@ class Reader {
       return;
     }
     checked(record);
-    const bool header = record.fields.empty() || !IsNumber(record.fields[0]);
-    const Layout layout = header ? Resolve(viewsOf(record), record.line) : Headerless();
-    PrepareRuns(layout);
-    if (!header && !Row(viewsOf(record), layout, record.line)) return;
+    const auto isText = [this](const CsvRecord& r) {
+      return r.fields.empty() || !IsNumber(r.fields[0]);
+    };
+    Layout layout;
+    if (!isText(record)) {
+      layout = Headerless();
+      PrepareRuns(layout);
+      if (!Row(viewsOf(record), layout, record.line)) return;
+    } else {
+      // The lines before the first point: the header, and before it any lines an
+      // instrument writes of its own (its name, a date, its settings).
+      std::vector<CsvRecord> texts;
+      texts.push_back(std::move(record));
+      bool pointRead = false;
+      while (texts.size() < kMostTextLines && reader.Next(record)) {
+        checked(record);
+        if (!isText(record)) {
+          pointRead = true;
+          break;
+        }
+        texts.push_back(std::move(record));
+      }
+      std::vector<std::vector<std::string_view>> names;
+      for (const CsvRecord& text : texts)
+        names.emplace_back(text.fields.begin(), text.fields.end());
+      const std::size_t at = pointRead ? HeaderAmong(names) : 0;
+      layout = Resolve(names[at], texts[at].line);
+      PrepareRuns(layout);
+      // What follows the header is a point, as the lines after any header are.
+      for (std::size_t k = at + 1; k < texts.size(); ++k) {
+        if (!Row(names[k], layout, texts[k].line)) return;
+      }
+      if (pointRead && !Row(viewsOf(record), layout, record.line)) return;
+    }
     while (reader.Next(record)) {
       checked(record);
       if (!Row(viewsOf(record), layout, record.line)) return;
@@ -611,6 +710,23 @@ class Reader {
     std::string line;
     std::vector<std::string_view> fields;
     std::optional<Layout> layout;
+    // The lines before the first point, as in a CSV: the header, and before it any lines
+    // an instrument writes of its own. Each with its number.
+    std::vector<std::pair<std::string, std::size_t>> texts;
+    const auto takeHeader = [&](bool pointRead) {
+      std::vector<std::vector<std::string_view>> names;
+      for (const auto& text : texts) names.push_back(HeaderNames(text.first));
+      const std::size_t at = pointRead ? HeaderAmong(names) : 0;
+      layout = Resolve(names[at], texts[at].second);
+      PrepareRuns(*layout);
+      // What follows the header is a point, as the lines after any header are.
+      std::vector<std::string_view> after;
+      for (std::size_t k = at + 1; k < texts.size(); ++k) {
+        SplitBlanks(texts[k].first, after);
+        if (!Row(after, *layout, texts[k].second)) return false;
+      }
+      return true;
+    };
     while (lines.Next(line)) {
       CheckLine(line, lines);
       const std::string_view trimmed = Trim(line);
@@ -618,15 +734,22 @@ class Reader {
       SplitBlanks(line, fields);
       if (!layout) {
         if (!IsNumber(fields[0])) {
-          layout = Resolve(HeaderNames(line), lines.Number());
-          PrepareRuns(*layout);
+          texts.emplace_back(line, lines.Number());
+          if (texts.size() < kMostTextLines) continue;
+          if (!takeHeader(false)) return;
           continue;
         }
-        layout = Headerless();
-        PrepareRuns(*layout);
+        if (texts.empty()) {
+          layout = Headerless();
+          PrepareRuns(*layout);
+        } else {
+          // The point's fields are views into `line`, which the header's taking leaves be.
+          if (!takeHeader(true)) return;
+        }
       }
       if (!Row(fields, *layout, lines.Number())) return;
     }
+    if (!layout && !texts.empty() && !takeHeader(false)) return;
     if (!layout) PrepareRuns(Headerless());
   }
 
@@ -725,7 +848,7 @@ class Reader {
     curve.separator = form_.separator;
     curve.decimalSeparator = form_.decimal == ',' ? ',' : '.';
     curve.separatorDetected = !options_.separator.has_value();
-    curve.columns = std::move(columns_);
+    curve.columns = columns_;  // a copy: a later refusal still names them
     curve.voltageColumn = layout_.voltage;
     curve.currentColumn = layout_.current;
     curve.unit = layout_.unit;

@@ -2,6 +2,8 @@
 
 #include <iosfwd>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "curve/measured_curve.h"
@@ -9,10 +11,19 @@
 namespace solar {
 
 /// A file that holds no usable curve. The message names the file and, where there is one,
-/// the line and column: "cell.csv: line 7, column 2: 'abc' is not a number".
+/// the line and column: "cell.csv: line 7, column 2: 'abc' is not a number". Where the file
+/// has a header, the error also holds its column names, so that a user can name the columns
+/// the reader did not find.
 class CurveReadError : public Error {
  public:
-  explicit CurveReadError(const std::string& message) : Error(message) {}
+  explicit CurveReadError(const std::string& message, std::vector<std::string> columns = {})
+      : Error(message), columns_(std::move(columns)) {}
+
+  /// The header's column names in order, as far as the reader had read them; empty without.
+  const std::vector<std::string>& Columns() const { return columns_; }
+
+ private:
+  std::vector<std::string> columns_;
 };
 
 /// Reads a measured curve from the file `path`: CSV with a header naming a voltage and a

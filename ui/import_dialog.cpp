@@ -207,14 +207,25 @@ ImportDialog::ImportDialog(const QString& fileName, const std::string& path,
 
   // What the reader makes of the file alone names the boxes' detected entries.
   MeasuredCurve detected;
+  bool refused = false;
   try {
     std::istringstream in(file_.text);
     detected = ReadMeasuredCurve(in, path_, base_);
     form_ = CurveFormOf(detected);
+  } catch (const CurveReadError& error) {
+    // The boxes still offer every choice, the header's columns among them, so that a user
+    // can name the columns the reader did not find; the preview below says why.
+    detected.columns = error.Columns();
+    refused = true;
+    // A header of the same names, refused the same way, is offered the columns named now.
+    if (!detected.columns.empty()) {
+      form_ = "refused\n";
+      for (const auto& column : detected.columns) form_ += column + '\n';
+    }
   } catch (const std::exception&) {
-    // The boxes still offer every choice; the preview below says why the file is refused.
+    refused = true;
   }
-  fillChoices(detected);
+  fillChoices(detected, refused);
   if (recall && !form_.empty()) {
     if (auto recalled = recall(form_)) selectRecalled(*recalled);
   }
@@ -228,7 +239,7 @@ ImportDialog::ImportDialog(const QString& fileName, const std::string& path,
   resize(760, 620);
 }
 
-void ImportDialog::fillChoices(const MeasuredCurve& detected) {
+void ImportDialog::fillChoices(const MeasuredCurve& detected, bool refused) {
   filling_ = true;
   const QString sure = QStringLiteral("検出: ");
   separatorBox->addItem(sure + SeparatorText(detected.separator), kDetected);
@@ -242,8 +253,9 @@ void ImportDialog::fillChoices(const MeasuredCurve& detected) {
 
   auto columns = [&](QComboBox* combo, std::size_t index) {
     const bool named = index < detected.columns.size();
-    combo->addItem(sure + (named ? FromUtf8(detected.columns[index])
-                                 : QStringLiteral("%1 列目").arg(index + 1)),
+    combo->addItem(sure + (refused ? QStringLiteral("なし")
+                           : named ? FromUtf8(detected.columns[index])
+                                   : QStringLiteral("%1 列目").arg(index + 1)),
                    QString());
     for (const auto& name : detected.columns) combo->addItem(FromUtf8(name), FromUtf8(name));
     // A file without a header names no column to choose.

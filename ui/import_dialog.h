@@ -73,7 +73,8 @@ class ImportDialog : public QDialog {
   void importAccepted(const solar::CurveReadOptions& options, const std::string& form);
 
  private:
-  void fillChoices(const MeasuredCurve& detected);
+  /// `refused`: the reader refused the file as it is, and detected nothing.
+  void fillChoices(const MeasuredCurve& detected, bool refused);
   void selectRecalled(const CurveReadOptions& options);
   void update();
 

@@ -194,6 +194,48 @@ TEST(MeasuredCurveReader, Formats) {
        {},
        load,
        CurrentSign::Generator},
+      {"an instrument's own lines before its CSV header: its name, a date, its settings",
+       "Keithley 2400 export\nDate,2026-12-01,14:02\nSource,Voltage,Compliance,0.1\n"
+       "Voltage (V),Current (A),Resistance (Ohm),Time (s)\n" +
+           [&] {
+             std::string t;
+             for (const IvPoint& p : kGenerator) {
+               char line[96];
+               std::snprintf(line, sizeof line, "%.17g,%.17g,9.9e37,0.5\n", p.V, p.I);
+               t += line;
+             }
+             return t;
+           }(),
+       {},
+       load,
+       CurrentSign::Generator},
+      {"a rig's lines before a ';' header with ',' decimals, in mA by its unit",
+       "Messung 12;Zelle A\nSpannung [V];Strom [mA]\n" +
+           [&] {
+             std::string t = Lines(kGenerator, ";", 1000);
+             for (char& c : t) c = c == '.' ? ',' : c;
+             return t;
+           }(),
+       {},
+       InMilliamperesAndBack(load),
+       CurrentSign::Generator},
+      {"an instrument's lines before a tab-separated header",
+       "Sweep\tIV\nOperator\tlab 3\nV (V)\tI (A)\n" + Lines(kGenerator, "\t"),
+       {},
+       load,
+       CurrentSign::Generator},
+      {"columns named by option after an instrument's lines",
+       "Bench IV\nstarted 12:00\ntime/s,Ewe/V,<I>/mA\n" +
+           [&] {
+             std::string t;
+             for (const IvPoint& p : kGenerator) {
+               char line[96];
+               std::snprintf(line, sizeof line, "1,%.17g,%.17g\n", p.V, p.I * 1000);
+               t += line;
+             }
+             return t;
+           }(),
+       named, InMilliamperesAndBack(load), CurrentSign::Generator},
       {"downward sweep with a doubled voltage: sorted, the doubled pair in file order",
        "V,I\n" + Lines(downward, ","),
        {},
@@ -371,6 +413,18 @@ TEST(MeasuredCurveReader, Errors) {
       {"no voltage column, a comment line first", "# bench 3\nI,T\n0,300\n",
        "cell.csv: line 2: no voltage column (V, U, Voltage, Volt or Bias) among the columns 'I', "
        "'T'"},
+      {"an instrument's lines, then a header the reader does not know: that header named",
+       "Keithley 2400 export\nDate,2026-12-01\nV_source,I_meas\n0,0.01\n",
+       "cell.csv: line 3: no voltage column (V, U, Voltage, Volt or Bias) among the columns "
+       "'V_source', 'I_meas'"},
+      {"the same in blank-separated columns", "Sweep IV\nV_source I_meas\n0 0.01\n",
+       "cell.csv: line 2: no voltage column (V, U, Voltage, Volt or Bias) among the columns "
+       "'V_source', 'I_meas'"},
+      {"lines of text and no point: the first line is judged", "Notes\nnothing measured\n",
+       "cell.csv: line 1: no voltage column (V, U, Voltage, Volt or Bias) among the columns "
+       "'Notes'"},
+      {"a header, then a line that is no point: the header stays the header", "V,I\nV,A\n0,0.01\n",
+       "cell.csv: line 2, column 1: 'V' is not a number"},
       {"a voltage column twice", "V,I,U\n",
        "cell.csv: line 1, column 3: a second voltage column 'U' (the first is column 1)"},
       {"a current column twice", "Current (A)\tV\tI (mA)\n",
@@ -415,6 +469,36 @@ TEST(MeasuredCurveReader, Errors) {
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_THROW_MSG(Read(c.text, c.options), CurveReadError, c.message);
+  }
+}
+
+// A refused file still tells its header's names, so that a user can name the columns the
+// reader did not find, even where the names themselves were what it refused.
+TEST(MeasuredCurveReader, ARefusalNamesTheHeadersColumns) {
+  const struct {
+    const char* why;
+    std::string text;
+    std::vector<std::string> columns;
+  } cases[] = {
+      {"names the reader does not know", "V_source,I_meas\n0,0.01\n", {"V_source", "I_meas"}},
+      {"after an instrument's lines",
+       "IV sweep\nrun 3\nV_source\tI_meas\n0\t0.01\n",
+       {"V_source", "I_meas"}},
+      {"a voltage column twice: every name, not those up to the second",
+       "V,I,U,T\n",
+       {"V", "I", "U", "T"}},
+      {"a number refused under a known header", "V,I\n0,abc\n", {"V", "I"}},
+      {"too few points under a known header", "V (V),I (A)\n0,0.01\n", {"V (V)", "I (A)"}},
+      {"no header", "0 0.01\n0.1 0.009\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    try {
+      Read(c.text, {});
+      ADD_FAILURE() << "read";
+    } catch (const CurveReadError& error) {
+      EXPECT_EQ(error.Columns(), c.columns);
+    }
   }
 }
 

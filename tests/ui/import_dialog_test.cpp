@@ -44,6 +44,8 @@ const Case kCases[] = {
      "-0.1"},
     {"a sweep forth and back: two sweeps to choose", "two-sweeps.csv", 1, false, 2, false, "-0.1"},
     {"no point delivers power: a dark curve", "dark.csv", 1, false, 1, true, "-0.1"},
+    {"a source-measure unit's export: its own lines, then its header, CR LF", "keithley.csv", 1,
+     false, 1, false, "-0.1"},
 };
 
 class ImportDialogDetects : public testing::TestWithParam<Case> {};
@@ -109,6 +111,36 @@ TEST(ImportDialog, AChoiceTheFileRefusesSaysWhyAndReadsNothing) {
                 ": line 1: no voltage column (V, U, Voltage, Volt or Bias) among the columns "
                 "'V,I'");
   EXPECT_EQ(dialog.countLabel->text(), QStringLiteral("点数: 0"));
+}
+
+// A header the reader does not know is refused, and its columns are offered to be named.
+TEST(ImportDialog, ARefusedHeadersColumnsCanBeNamed) {
+  ImportDialog dialog(QStringLiteral("named-columns.txt"), DataFile("named-columns.txt"), {}, {});
+  EXPECT_FALSE(dialog.Preview().has_value());
+  for (QComboBox* box : {dialog.voltageBox, dialog.currentBox}) {
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_EQ(box->itemText(0), QStringLiteral("検出: なし"));
+    EXPECT_GE(box->findData(QStringLiteral("V_source")), 1);
+    EXPECT_GE(box->findData(QStringLiteral("I_meas")), 1);
+  }
+  dialog.voltageBox->setCurrentIndex(dialog.voltageBox->findData(QStringLiteral("V_source")));
+  dialog.currentBox->setCurrentIndex(dialog.currentBox->findData(QStringLiteral("I_meas")));
+  ASSERT_TRUE(dialog.Preview().has_value()) << dialog.warningLabel->text().toStdString();
+  EXPECT_EQ(dialog.countLabel->text(), QStringLiteral("点数: 41"));
+  EXPECT_EQ(dialog.BatchOptionsText(),
+            QStringLiteral("--voltage-column V_source --current-column I_meas"));
+
+  // The next file with that header gets the columns named again.
+  std::optional<CurveReadOptions> remembered = dialog.Options();
+  std::string askedFor;
+  ImportDialog next(QStringLiteral("named-columns.txt"), DataFile("named-columns.txt"), {},
+                    [&](const std::string& form) {
+                      askedFor = form;
+                      return remembered;
+                    });
+  EXPECT_EQ(askedFor, "refused\nV_source\nI_meas\n");
+  ASSERT_TRUE(next.Preview().has_value());
+  EXPECT_EQ(next.BatchOptionsText(), dialog.BatchOptionsText());
 }
 
 TEST(ImportDialog, TheReadersWarningsAreJapaneseWithTheEnglishInTheTooltip) {
