@@ -2,7 +2,8 @@
 # The import dialog through the real window on a virtual X display, by real keys: files as
 # instruments and spreadsheets write them open with Ctrl+O, the path and Enter, then Enter
 # on the dialog; a bare "V,I" file in mA gets its one-key switch (Alt+M); a file of two
-# sweeps offers the first one by the keyboard. The runs CSV, saved through the chart's
+# sweeps offers the first one by the keyboard; a header the reader does not know gets its
+# columns named in their boxes. The runs CSV, saved through the chart's
 # menu, says what was read.
 #
 #   xvfb_import.sh PROGRAM DATA_DIRECTORY
@@ -122,9 +123,18 @@ check "the bare-header mA file" "bare-ma.csv (41 points)" -0.1 -0.035
 import "$data/two-sweeps.csv" Return
 check "the unit offered again" "two-sweeps.csv (41 points)" -0.1 -3.535e-05
 
+# A source-measure unit's export, its own lines before its header, opens as it is.
+import "$data/keithley.csv" Return
+check "the instrument's export" "keithley.csv (41 points)" -0.1 -0.035
+
+# A header the reader does not know: its columns named in the voltage and current boxes,
+# the dialog's third and fourth choices, whose first entry is "検出: なし".
+import "$data/named-columns.txt" Tab Tab Down Tab Down Down Return
+check "the columns named" "named-columns.txt (41 points)" -0.1 -0.035
+
 # Escape on the dialog keeps the curve that was there.
 import "$data/german.csv" Escape
-check "a cancelled import" "two-sweeps.csv (41 points)" -0.1 -3.535e-05
+check "a cancelled import" "named-columns.txt (41 points)" -0.1 -0.035
 
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
