@@ -242,12 +242,15 @@ ImportDialog::ImportDialog(const QString& fileName, const std::string& path,
 void ImportDialog::fillChoices(const MeasuredCurve& detected, bool refused) {
   filling_ = true;
   const QString sure = QStringLiteral("検出: ");
-  separatorBox->addItem(sure + SeparatorText(detected.separator), kDetected);
+  // A refused file told nothing: its first entries leave each choice to the reader.
+  const QString automatic = QStringLiteral("自動");
+  const auto told = [&](const QString& text) { return refused ? automatic : sure + text; };
+  separatorBox->addItem(told(SeparatorText(detected.separator)), kDetected);
   for (auto separator : {FieldSeparator::Comma, FieldSeparator::Semicolon, FieldSeparator::Tab,
                          FieldSeparator::Blanks}) {
     separatorBox->addItem(SeparatorText(separator), static_cast<int>(separator));
   }
-  decimalBox->addItem(sure + QChar::fromLatin1(detected.decimalSeparator), kDetected);
+  decimalBox->addItem(told(QChar::fromLatin1(detected.decimalSeparator)), kDetected);
   decimalBox->addItem(QStringLiteral("."), int('.'));
   decimalBox->addItem(QStringLiteral(","), int(','));
 
@@ -266,21 +269,21 @@ void ImportDialog::fillChoices(const MeasuredCurve& detected, bool refused) {
 
   QString unit = sure + UnitText(detected.unit);
   if (!detected.unitSure) unit += QStringLiteral(" (不確か)");
-  unitBox->addItem(unit, kDetected);
+  unitBox->addItem(refused ? automatic : unit, kDetected);
   for (auto each : {CurrentUnit::Ampere, CurrentUnit::Milliampere, CurrentUnit::AmperePerCm2,
                     CurrentUnit::MilliamperePerCm2}) {
     unitBox->addItem(UnitText(each), static_cast<int>(each));
   }
   QString sign = sure + SignText(detected.sign);
   if (!detected.signSure) sign += QStringLiteral(" (不確か)");
-  signBox->addItem(sign, kDetected);
+  signBox->addItem(refused ? automatic : sign, kDetected);
   signBox->addItem(SignText(CurrentSign::Generator), static_cast<int>(CurrentSign::Generator));
   signBox->addItem(SignText(CurrentSign::Load), static_cast<int>(CurrentSign::Load));
-  darkBox->addItem(sure + DarkText(detected.dark), kDetected);
+  darkBox->addItem(told(DarkText(detected.dark)), kDetected);
   darkBox->addItem(DarkText(true), 1);
   darkBox->addItem(DarkText(false), 0);
 
-  runBox->addItem(sure + QStringLiteral("%1 / %2").arg(detected.run).arg(detected.runCount),
+  runBox->addItem(told(QStringLiteral("%1 / %2").arg(detected.run).arg(detected.runCount)),
                   kDetected);
   for (std::size_t run = 1; run <= detected.runCount; ++run) {
     runBox->addItem(QString::number(run), static_cast<int>(run));

@@ -123,6 +123,11 @@ TEST(ImportDialog, ARefusedHeadersColumnsCanBeNamed) {
     EXPECT_GE(box->findData(QStringLiteral("V_source")), 1);
     EXPECT_GE(box->findData(QStringLiteral("I_meas")), 1);
   }
+  // Nothing else was told either: each choice is left to the reader, not shown as found.
+  for (QComboBox* box : {dialog.separatorBox, dialog.decimalBox, dialog.unitBox, dialog.signBox,
+                         dialog.darkBox, dialog.runBox}) {
+    EXPECT_EQ(box->itemText(0), QStringLiteral("自動")) << box->objectName().toStdString();
+  }
   dialog.voltageBox->setCurrentIndex(dialog.voltageBox->findData(QStringLiteral("V_source")));
   dialog.currentBox->setCurrentIndex(dialog.currentBox->findData(QStringLiteral("I_meas")));
   ASSERT_TRUE(dialog.Preview().has_value()) << dialog.warningLabel->text().toStdString();
