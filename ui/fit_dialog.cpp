@@ -52,7 +52,8 @@ QString NoteOf(const FittedParameter& parameter) {
 }  // namespace
 
 FitDialog::FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellTexts texts,
-                     RunSettings settings, const std::string& settingsNote, QWidget* parent)
+                     RunSettings settings, const std::string& settingsNote, QWidget* parent,
+                     std::optional<ResidualDots> dots)
     : QDialog(parent), texts_(std::move(texts)), settings_(std::move(settings)) {
   setObjectName(QStringLiteral("FitDialog"));
   setWindowTitle(QStringLiteral("フィットの結果"));
@@ -61,7 +62,7 @@ FitDialog::FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellT
   createParameters(fit);
   createSummary(curve, fit);
   Residuals = new ResidualPlot(this);
-  Residuals->SetResiduals(curve.points, fit.residuals);
+  Residuals->SetResiduals(dots ? std::move(*dots) : ResidualDotsOf(curve.points, fit.residuals));
   layout->addWidget(Residuals, 1);
   createNotes(curve, fit, settingsNote);
   createButtons();

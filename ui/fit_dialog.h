@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 #include <string>
 
 #include "core/run_settings.h"
 #include "curve/fitted_cell.h"
 #include "curve/measured_curve.h"
 #include "fit/cell_fit.h"
+#include "ui/residual_plot.h"
 
 class QGridLayout;
 class QLabel;
@@ -14,8 +16,6 @@ class QPushButton;
 class QString;
 
 namespace solar {
-
-class ResidualPlot;
 
 /// The "フィット" dialog: the fitted parameters with their standard errors and bounds, the
 /// RMSE, the largest residual, the counts of the fit and the curve's warnings, a plot of
@@ -28,8 +28,11 @@ class FitDialog final : public QDialog {
   /// `settings`: what the runs take with the fitted texts, the fitted n and a sweep that
   /// reaches over the curve; a sweep other than the default one is named in the notes, as
   /// is `settingsNote`, what the settings cost where the first ones could not run the cell.
+  /// `dots`: the residual plot's dots of the curve and the fit, where they were made
+  /// beforehand (ResidualDotsOf), as the fit of a long curve does off the window's thread.
   FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellTexts texts,
-            RunSettings settings, const std::string& settingsNote = {}, QWidget* parent = nullptr);
+            RunSettings settings, const std::string& settingsNote = {}, QWidget* parent = nullptr,
+            std::optional<ResidualDots> dots = std::nullopt);
 
   const FittedCellTexts& Texts() const { return texts_; }
   const RunSettings& Settings() const { return settings_; }

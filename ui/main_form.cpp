@@ -42,6 +42,7 @@
 #include "ui/listing_memo.h"
 #include "ui/math_error_box.h"
 #include "ui/open_file_dialog.h"
+#include "ui/residual_plot.h"
 #include "ui/result_field.h"
 #include "ui/save_file_dialog.h"
 #include "ui/session_listing_file.h"
@@ -547,6 +548,8 @@ struct WindowFit {
   FittedCellTexts texts;
   RunSettings settings;
   std::string note;
+  /// The residual plot's: sorting a million of them would hold up the window.
+  ResidualDots dots;
 };
 
 namespace {
@@ -559,8 +562,9 @@ namespace {
 // its run has no figures to look for.
 WindowFit FitForWindow(std::span<const IvPoint> points, const FitOptions& options,
                        const RunSettings& base) {
-  WindowFit work{FitCell(points, options), {}, base, {}};
+  WindowFit work{FitCell(points, options), {}, base, {}, {}};
   work.texts = TextsOfFit(work.fit, points);
+  work.dots = ResidualDotsOf(points, work.fit.residuals);
   const RunSettings covering = SettingsOfFit(work.fit, points, base);
   work.settings.constants.n = covering.constants.n;
   if (!(covering.sweep == SweepRange{})) work.settings.sweep = covering.sweep;
@@ -607,8 +611,8 @@ void TForm1::fit() {
 void TForm1::showFit(const WindowFit& fitted) {
   const MeasuredCurve* curve = Chart1->LoadedCurve();
   if (curve == nullptr) return;
-  auto* dialog =
-      new FitDialog(*curve, fitted.fit, fitted.texts, fitted.settings, fitted.note, this);
+  auto* dialog = new FitDialog(*curve, fitted.fit, fitted.texts, fitted.settings, fitted.note, this,
+                               fitted.dots);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &FitDialog::fitApplied, this, &TForm1::applyFit);
   // Enter held since the fit began must not press the dialog's button.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/background_scatter_series.h"
 #include "ui/short_number_text.h"
 #include "ui/window_fonts.h"
 
@@ -45,30 +46,48 @@ ResidualPlot::ResidualPlot(QWidget* parent) : QCustomPlot(parent) {
   zero_->point2->setCoords(1, 0);
   zero_->setPen(QPen(Qt::gray, 0));
 
-  dots_ = addGraph();
+  dots_ = new BackgroundScatterSeries(xAxis, yAxis);
   dots_->setLineStyle(QCPGraph::lsNone);
   dots_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, Qt::blue, 4));
   dots_->setAdaptiveSampling(false);
 }
 
+QCPGraph* ResidualPlot::Dots() const {
+  return dots_;
+}
+
+bool ResidualPlot::DotsDrawn() const {
+  return dots_->Drawn();
+}
+
+ResidualDots ResidualDotsOf(std::span<const IvPoint> points, std::span<const double> residuals) {
+  ResidualDots dots;
+  const std::size_t count = std::min(points.size(), residuals.size());
+  dots.data.reserve(static_cast<qsizetype>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    dots.data.append(QCPGraphData(points[i].V, residuals[i]));
+    if (std::isfinite(residuals[i])) dots.largest = std::max(dots.largest, std::fabs(residuals[i]));
+  }
+  // The plot's own sort, here rather than on the window's thread: equal voltages then lie
+  // in the order the plot would give them.
+  std::sort(dots.data.begin(), dots.data.end(), qcpLessThanSortKey<QCPGraphData>);
+  return dots;
+}
+
 void ResidualPlot::SetResiduals(std::span<const IvPoint> points,
                                 std::span<const double> residuals) {
-  QVector<QCPGraphData> dotData;
-  const std::size_t count = std::min(points.size(), residuals.size());
-  dotData.reserve(static_cast<qsizetype>(count));
-  double largest = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    dotData.append(QCPGraphData(points[i].V, residuals[i]));
-    if (std::isfinite(residuals[i])) largest = std::max(largest, std::fabs(residuals[i]));
-  }
-  dots_->data()->set(dotData, false);
+  SetResiduals(ResidualDotsOf(points, residuals));
+}
+
+void ResidualPlot::SetResiduals(ResidualDots dots) {
+  dots_->data()->set(dots.data, true);
   bool found = false;
   const QCPRange voltages = dots_->getKeyRange(found);
   if (found) {
     const double margin = voltages.size() > 0 ? voltages.size() / 20 : 0.5;
     xAxis->setRange(voltages.lower - margin, voltages.upper + margin);
   }
-  const double half = largest > 0 ? largest * 1.15 : kZeroResidualHalfSpan;
+  const double half = dots.largest > 0 ? dots.largest * 1.15 : kZeroResidualHalfSpan;
   yAxis->setRange(-half, half);
   replot();
 }
