@@ -1,6 +1,7 @@
 #include "ui/residual_plot.h"
 
 #include <QPen>
+#include <QResizeEvent>
 #include <QVector>
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,7 @@ ResidualPlot::ResidualPlot(QWidget* parent) : QCustomPlot(parent) {
   dots_->setLineStyle(QCPGraph::lsNone);
   dots_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, Qt::blue, 4));
   dots_->setAdaptiveSampling(false);
+  connect(this, &QCustomPlot::beforeReplot, this, [this] { drawOnShow_ = false; });
 }
 
 QCPGraph* ResidualPlot::Dots() const {
@@ -89,7 +91,38 @@ void ResidualPlot::SetResiduals(ResidualDots dots) {
   }
   const double half = dots.largest > 0 ? dots.largest * 1.15 : kZeroResidualHalfSpan;
   yAxis->setRange(-half, half);
-  replot();
+  // Shown, the plot is drawn at the size its dialog gives it; drawn now as well, a long
+  // curve's dots would be drawn once more for nothing.
+  if (isVisible()) {
+    replot(drawPriority());
+  } else {
+    drawOnShow_ = true;
+  }
+}
+
+// A long curve's dots cost tens of milliseconds of the window's thread at each replot even
+// when drawn off it (their pixel places, the picture's key): its replots are queued, so that
+// those asked for in one turn of the event loop, as a dialog's construction and its showing
+// ask, make one. A plot of fewer dots is drawn at once, as QCustomPlot draws it.
+QCustomPlot::RefreshPriority ResidualPlot::drawPriority() const {
+  return dots_->dataCount() > BackgroundScatterSeries::kDrawnAtOnce ? rpQueuedReplot
+                                                                    : rpRefreshHint;
+}
+
+// A first show resizes the plot, which draws it; one shown again at the same size is drawn
+// here.
+void ResidualPlot::showEvent(QShowEvent* event) {
+  QCustomPlot::showEvent(event);
+  if (drawOnShow_) replot(drawPriority());
+}
+
+void ResidualPlot::resizeEvent(QResizeEvent* event) {
+  if (drawPriority() != rpQueuedReplot) {
+    QCustomPlot::resizeEvent(event);
+    return;
+  }
+  setViewport(rect());
+  replot(rpQueuedReplot);
 }
 
 }  // namespace solar

@@ -41,9 +41,16 @@ class ResidualPlot final : public QCustomPlot {
   /// window's thread.
   bool DotsDrawn() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  RefreshPriority drawPriority() const;
+
   BackgroundScatterSeries* dots_ = nullptr;
   QCPItemStraightLine* zero_ = nullptr;
+  bool drawOnShow_ = false;  ///< residuals set while hidden and not drawn since
 };
 
 }  // namespace solar

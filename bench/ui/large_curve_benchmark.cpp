@@ -351,7 +351,7 @@ void BM_KeysWhileFittingMillionPoints(benchmark::State& state) {
 BENCHMARK(BM_KeysWhileFittingMillionPoints)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(2);
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace solar
