@@ -141,10 +141,17 @@ void BackgroundScatterSeries::drawScatterPlot(QCPPainter* painter, const QVector
   // The scene moves from thread to thread, never copied off the window's thread: its style
   // holds a pixmap.
   std::thread([owner = shared_, scene = std::move(scene), cancel]() mutable {
-    std::optional<QImage> picture = DrawScene(scene, *cancel);
-    if (!picture) return;
+    std::optional<QImage> picture;
+    try {
+      picture = DrawScene(scene, *cancel);
+    } catch (...) {
+      return;  // out of memory: the scatters stay left out, the window goes on
+    }
+    // A series destroyed, or the window closing, wants no picture.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!picture || cancel->load() || application == nullptr) return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        application,
         [owner = std::move(owner), scene = std::move(scene), cancel = std::move(cancel),
          picture = std::move(*picture)] {
           if (owner->series == nullptr || owner->cancel != cancel) return;
