@@ -234,10 +234,13 @@ constexpr double kChartGoal = 2;
 /// thread does right after: layouts and queued replots.
 constexpr int kTypingAfter = 300;
 
+/// [s] after which a load or fit that never shows counts as failed.
+constexpr int kGiveUp = 600;
+
 /// Runs the window's event loop until `done` holds at a paint of a `Watched` widget, then
-/// for kTypingAfter more; the time of that paint.
+/// for kTypingAfter more; the time of that paint, or none after kGiveUp.
 template <typename Watched>
-Clock::time_point LoopUntilPainted(const std::function<bool()>& done) {
+std::optional<Clock::time_point> LoopUntilPainted(const std::function<bool()>& done) {
   struct Probe final : QObject {
     std::function<bool()> done;
     std::optional<Clock::time_point> painted;
@@ -253,15 +256,18 @@ Clock::time_point LoopUntilPainted(const std::function<bool()>& done) {
   QEventLoop loop;
   QTimer check;
   check.setInterval(5);
+  const auto start = Clock::now();
   QObject::connect(&check, &QTimer::timeout, [&] {
-    if (probe.painted && Clock::now() - *probe.painted > std::chrono::milliseconds(kTypingAfter)) {
+    const auto now = Clock::now();
+    if ((probe.painted && now - *probe.painted > std::chrono::milliseconds(kTypingAfter)) ||
+        now - start > std::chrono::seconds(kGiveUp)) {
       loop.quit();
     }
   });
   check.start();
   loop.exec();
   QCoreApplication::instance()->removeEventFilter(&probe);
-  return *probe.painted;
+  return probe.painted;
 }
 
 double Percentile(std::vector<double> values, double fraction) {
@@ -309,8 +315,12 @@ void BM_KeysWhileOpeningMillionPoints(benchmark::State& state) {
     const auto painted = LoopUntilPainted<IvChart>([&] { return finished; });
     QObject::disconnect(done);
     const std::vector<double>& these = typist.Finish();
+    if (!painted) {
+      state.SkipWithError("the curve never reached the chart");
+      return;
+    }
     delays.insert(delays.end(), these.begin(), these.end());
-    const double toChart = std::chrono::duration<double>(painted - enter).count();
+    const double toChart = std::chrono::duration<double>(*painted - enter).count();
     longestToChart = std::max(longestToChart, toChart);
     state.SetIterationTime(toChart);
   }
@@ -324,7 +334,7 @@ BENCHMARK(BM_KeysWhileOpeningMillionPoints)
     ->Iterations(3);
 
 // フィット on the loaded curve up to the fit dialog's paint of its residual plot with every
-// dot drawn.
+// dot drawn; once, since the fit of this curve takes most of a minute.
 void BM_KeysWhileFittingMillionPoints(benchmark::State& state) {
   LoadOnce();
   TForm1& form = Window().Form();
@@ -339,8 +349,12 @@ void BM_KeysWhileFittingMillionPoints(benchmark::State& state) {
       return dialog != nullptr && dialog->Residuals->DotsDrawn();
     });
     const std::vector<double>& these = typist.Finish();
+    if (!painted) {
+      state.SkipWithError("the fit dialog never showed its residuals");
+      return;
+    }
     delays.insert(delays.end(), these.begin(), these.end());
-    const double toDialog = std::chrono::duration<double>(painted - start).count();
+    const double toDialog = std::chrono::duration<double>(*painted - start).count();
     longestToDialog = std::max(longestToDialog, toDialog);
     state.SetIterationTime(toDialog);
     for (FitDialog* dialog : form.findChildren<FitDialog*>()) delete dialog;
