@@ -168,3 +168,31 @@ press_run() {
   picture_changed .before-run.png "$1" || { echo "the window did not show the run" >&2; return 1; }
   rm -f .before-run.png
 }
+
+# Prints what Ctrl+A Ctrl+C copies from the widget of window $1 at ($2, $3), clicked first,
+# as the program $4 reads the clipboard.
+copied_from() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  xdotool key ctrl+a ctrl+c
+  sleep 0.3
+  "$4"
+}
+
+# Ctrl+O in window $2 of process $1, the path $3 typed into the file dialog, Enter; prints
+# the id of the import dialog that follows once the pointer rests on it, ready for keys.
+# Fails where the file dialog or the import dialog does not appear.
+open_import_dialog() {
+  xdotool mousemove --window "$2" 116 42 click 1
+  xdotool key ctrl+o
+  local files import
+  files=$(other_window_of "$1" "$2") || { echo "no file dialog appeared for $3" >&2; return 1; }
+  xdotool mousemove --window "$files" 20 20
+  sleep 0.5
+  xdotool type --delay 20 "$3"
+  xdotool key Return
+  import=$(next_window_of "$1" "$2" "$files" 測定データの読み込み) ||
+    { echo "no import dialog appeared for $3" >&2; return 1; }
+  xdotool mousemove --window "$import" 20 20
+  sleep 0.5
+  echo "$import"
+}

@@ -65,12 +65,7 @@ answer_file_dialog() {
 chart_menu() { choose_in_chart_menu "$pid" "$window" "$@" || fail "no chart menu appeared"; }
 
 # A field's text, copied with Ctrl+A Ctrl+C from a field at client x 56 and the given top.
-field_text() {
-  xdotool mousemove --window "$window" 116 $(($1 + 10)) click 1
-  xdotool key ctrl+a ctrl+c
-  sleep 0.3
-  "$read_clipboard"
-}
+field_text() { copied_from "$window" 116 $(($1 + 10)) "$read_clipboard"; }
 
 wait_for_file() {
   for _ in $(seq 600); do

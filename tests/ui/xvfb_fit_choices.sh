@@ -41,12 +41,7 @@ no_other_window() { only_window_of "$pid" "$window"; }
 chart_menu() { choose_in_chart_menu "$pid" "$window" "$@" || fail "no chart menu appeared"; }
 
 # A field's text, copied with Ctrl+A Ctrl+C from the field at the given top.
-field_text() {
-  xdotool mousemove --window "$window" 116 $(($1 + 10)) click 1
-  xdotool key ctrl+a ctrl+c
-  sleep 0.3
-  "$read_clipboard"
-}
+field_text() { copied_from "$window" 116 $(($1 + 10)) "$read_clipboard"; }
 
 # Ctrl+O, the file, Enter; the keys $2... on the import dialog, the last of them Return;
 # then フィット from the chart's menu and Enter on the fit dialog, whose default button
@@ -54,17 +49,8 @@ field_text() {
 fitted_jph() {
   local file=$1
   shift
-  xdotool mousemove --window "$window" 116 42 click 1
-  xdotool key ctrl+o
   local dialog
-  dialog=$(other_window) || fail "no file dialog appeared for $file"
-  xdotool mousemove --window "$dialog" 20 20
-  sleep 0.5
-  xdotool type --delay 20 "$file"
-  xdotool key Return
-  dialog=$(next_window_of "$pid" "$window" "$dialog" 測定データの読み込み) || fail "no import dialog for $file"
-  xdotool mousemove --window "$dialog" 20 20
-  sleep 0.5
+  dialog=$(open_import_dialog "$pid" "$window" "$file") || fail "no import dialog for $file"
   xdotool key --delay 100 "$@"
   no_other_window || fail "the import dialog stayed open for $file"
   sleep 1

@@ -44,19 +44,7 @@ chart_menu() { choose_in_chart_menu "$pid" "$window" "$@" || fail "no chart menu
 import() {
   local file=$1
   shift
-  xdotool mousemove --window "$window" 116 42 click 1
-  xdotool key ctrl+o
-  local dialog
-  dialog=$(other_window) || fail "no file dialog appeared for $file"
-  xdotool mousemove --window "$dialog" 20 20
-  sleep 0.5
-  xdotool type --delay 20 "$file"
-  xdotool key Return
-  dialog=$(next_window_of "$pid" "$window" "$dialog" 測定データの読み込み) || fail "no import dialog for $file"
-  [ "$(xdotool getwindowname "$dialog")" = "測定データの読み込み" ] ||
-    fail "the dialog after the file dialog is '$(xdotool getwindowname "$dialog")'"
-  xdotool mousemove --window "$dialog" 20 20
-  sleep 0.5
+  open_import_dialog "$pid" "$window" "$file" >/dev/null || fail "no import dialog for $file"
   xdotool key --delay 100 "$@"
   no_other_window || fail "the import dialog stayed open for $file"
   xdotool mousemove --window "$window" 116 42

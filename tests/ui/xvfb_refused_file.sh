@@ -38,36 +38,22 @@ window=$(first_window_of "$pid") || fail "no window appeared"
 file="$data/current-log.csv"
 
 # What Ctrl+A Ctrl+C copies from the widget of window $1 at ($2, $3), clicked first.
-copied_from() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  xdotool key ctrl+a ctrl+c
-  sleep 0.3
-  "$read_clipboard" || true
-}
+copied() { copied_from "$1" "$2" "$3" "$read_clipboard" || true; }
 
 # Ctrl+O, the path typed into the file dialog, Enter: the import dialog previews the file.
-xdotool mousemove --window "$window" 116 42 click 1
-xdotool key ctrl+o
-dialog=$(other_window_of "$pid" "$window") || fail "no file dialog appeared"
-xdotool mousemove --window "$dialog" 20 20
-sleep 0.5
-xdotool type --delay 20 "$file"
-xdotool key Return
-dialog=$(next_window_of "$pid" "$window" "$dialog" 測定データの読み込み) || fail "no import dialog"
-xdotool mousemove --window "$dialog" 20 20
-sleep 0.5
+dialog=$(open_import_dialog "$pid" "$window" "$file") || fail "no import dialog"
 
 # The dialog's warning: the label's last line lies 70 pixels above the dialog's bottom,
 # below it only the batch options' line and the buttons.
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
-warning=$(copied_from "$dialog" 30 $((HEIGHT - 70)))
+warning=$(copied "$dialog" 30 $((HEIGHT - 70)))
 japanese="$file: 2 行目: 電圧の列 (V、U、Voltage、Volt、Bias) がありません (列: 'Time (s)', 'Current (A)')"
 english="$file: line 2: no voltage column (V, U, Voltage, Volt or Bias) among the columns 'Time (s)', 'Current (A)'"
 [ "$warning" = "$japanese" ] || fail "the import dialog warns '$warning'"
 
 # The file's first lines, copied from the dialog's view of them: what the clipboard holds
 # until the box's text replaces it.
-lines=$(copied_from "$dialog" 200 60)
+lines=$(copied "$dialog" 200 60)
 [ "$lines" = "$(cat "$file")" ] || fail "the dialog shows the lines '$lines'"
 
 # Enter takes the detected choices, as for any file: the reader's refusal is shown in the
@@ -78,14 +64,14 @@ box=$(next_window_of "$pid" "$window" "$dialog" "$(basename "$program")") || fai
 xdotool mousemove --window "$box" 20 20
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$box")"
-shown=$(copied_from "$box" 150 20)
+shown=$(copied "$box" 150 20)
 [ "$shown" = "$japanese" ] || fail "the box says '$shown'"
 
 # "Show Details..." (its right button) opens the English original below the buttons; OK,
 # left of it, closes the box.
 xdotool mousemove --window "$box" $((WIDTH - 60)) $((HEIGHT - 22)) click 1
 sleep 0.5
-details=$(copied_from "$box" 150 $((HEIGHT + 40)))
+details=$(copied "$box" 150 $((HEIGHT + 40)))
 [ "$details" = "$english" ] || fail "the box's details say '$details'"
 xdotool mousemove --window "$box" $((WIDTH - 165)) $((HEIGHT - 22)) click 1
 only_window_of "$pid" "$window" || fail "the box stayed open"
