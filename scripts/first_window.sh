@@ -1,5 +1,22 @@
 # Sourced by the scripts that drive the real program on a virtual X display.
 
+# Runs the test script $2 once more on a virtual X display of size $1 (as "1024x768"), with
+# --inside and its arguments $3... made absolute, in a directory of its own that is removed
+# when it ends, whatever the end; exits with the script's status. A test script calls this
+# first, unless it already runs inside.
+rerun_under_xvfb() {
+  local screen=$1 self arg work status=0
+  self=$(realpath "$2")
+  shift 2
+  local absolute=()
+  for arg in "$@"; do absolute+=("$(realpath "$arg")"); done
+  work=$(mktemp -d)
+  (cd "$work" && xvfb-run -a -s "-screen 0 ${screen}x24" bash "$self" --inside "${absolute[@]}") ||
+    status=$?
+  rm -rf "$work"
+  exit "$status"
+}
+
 # Prints the id of the first visible window of process $1 once it appears; fails when none
 # has appeared after 10 s.
 first_window_of() {

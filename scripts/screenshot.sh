@@ -19,8 +19,10 @@ if [ "${1:-}" != --inside ]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   cd "$work"
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash ${SCREENSHOT_TRACE:+-x} "$self" --inside "$program" \
+  # Not exec: the trap removes the directory once the display's run has ended.
+  xvfb-run -a -s "-screen 0 1024x768x24" bash ${SCREENSHOT_TRACE:+-x} "$self" --inside "$program" \
     "$shots/screenshot.png" "$shots/chart-menu.png"
+  exit 0
 fi
 program=$2
 output=$3

@@ -16,8 +16,10 @@ if [ "${1:-}" != --inside ]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   cd "$work"
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" --inside "$program" \
+  # Not exec: the trap removes the directory once the display's run has ended.
+  xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" --inside "$program" \
     "$(realpath "${SCREENSHOT_DIR:-$root/docs}")/colours-per-run.png"
+  exit 0
 fi
 program=$2
 output=$3

@@ -22,8 +22,10 @@ if [ "${1:-}" != --inside ]; then
   trap 'rm -rf "$work"' EXIT
   cd "$work"
   # Wide enough for the dialog beside the window.
-  exec xvfb-run -a -s "-screen 0 1400x800x24" bash "$self" --inside "$program" "$batch" \
+  # Not exec: the trap removes the directory once the display's run has ended.
+  xvfb-run -a -s "-screen 0 1400x800x24" bash "$self" --inside "$program" "$batch" \
     "$(realpath "${SCREENSHOT_DIR:-$root/docs}")/fit-window.png"
+  exit 0
 fi
 program=$2
 batch=$3

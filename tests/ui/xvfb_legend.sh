@@ -7,16 +7,9 @@
 #   xvfb_legend.sh PROGRAM
 set -euo pipefail
 
-if [ "${1:-}" != --inside ]; then
-  self=$(realpath "$0")
-  program=$(realpath "$1")
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  cd "$work"
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" --inside "$program"
-fi
-program=$2
 source "$(dirname "$0")/../../scripts/first_window.sh"
+[ "${1:-}" = --inside ] || rerun_under_xvfb 1024x768 "$0" "$@"
+program=$2
 unset QT_QPA_PLATFORM
 use_private_runtime_dir
 export LC_ALL=C.UTF-8

@@ -8,17 +8,10 @@
 #   xvfb_resize.sh PROGRAM CLOSE_WINDOW
 set -euo pipefail
 
-if [ "${1:-}" != --inside ]; then
-  self=$(realpath "$0")
-  tools=("$(realpath "$1")" "$(realpath "$2")")
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  cd "$work"
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$self" --inside "${tools[@]}"
-fi
+source "$(dirname "$0")/../../scripts/first_window.sh"
+[ "${1:-}" = --inside ] || rerun_under_xvfb 1600x1000 "$0" "$@"
 program=$2
 close_window=$3
-source "$(dirname "$0")/../../scripts/first_window.sh"
 unset QT_QPA_PLATFORM
 use_private_runtime_dir
 export LC_ALL=C.UTF-8

@@ -6,17 +6,10 @@
 #   xvfb_smoke.sh PROGRAM CLOSE_WINDOW
 set -euo pipefail
 
-if [ "${1:-}" != --inside ]; then
-  self=$(realpath "$0")
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  cd "$work"
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" --inside "$(realpath "$1")" \
-    "$(realpath "$2")"
-fi
+source "$(dirname "$0")/../../scripts/first_window.sh"
+[ "${1:-}" = --inside ] || rerun_under_xvfb 1024x768 "$0" "$@"
 program=$2
 close_window=$3
-source "$(dirname "$0")/../../scripts/first_window.sh"
 unset QT_QPA_PLATFORM  # the real window system this time
 use_private_runtime_dir
 

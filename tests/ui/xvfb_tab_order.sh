@@ -8,18 +8,11 @@
 #   xvfb_tab_order.sh PROGRAM CLOSE_WINDOW READ_CLIPBOARD
 set -euo pipefail
 
-if [ "${1:-}" != --inside ]; then
-  self=$(realpath "$0")
-  tools=("$(realpath "$1")" "$(realpath "$2")" "$(realpath "$3")")
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  cd "$work"
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" --inside "${tools[@]}"
-fi
+source "$(dirname "$0")/../../scripts/first_window.sh"
+[ "${1:-}" = --inside ] || rerun_under_xvfb 1024x768 "$0" "$@"
 program=$2
 close_window=$3
 read_clipboard=$4
-source "$(dirname "$0")/../../scripts/first_window.sh"
 unset QT_QPA_PLATFORM
 use_private_runtime_dir
 export LC_ALL=C.UTF-8
