@@ -99,6 +99,17 @@ TEST(MeasuredCurveReader, Formats) {
   std::vector<IvPoint> upwardWithDuplicate = load;
   upwardWithDuplicate.insert(upwardWithDuplicate.begin() + 8, {0.45, -0.0085});
 
+  // A potentiostat's rows: time, voltage, current in mA.
+  const std::string bench = [&] {
+    std::string t;
+    for (const IvPoint& p : kGenerator) {
+      char line[96];
+      std::snprintf(line, sizeof line, "1,%.17g,%.17g\n", p.V, p.I * 1000);
+      t += line;
+    }
+    return t;
+  }();
+
   const ReadCase cases[] = {
       {"CSV in the generator's sign: detected and turned",
        "V,I\n" + Lines(kGenerator, ","),
@@ -135,17 +146,7 @@ TEST(MeasuredCurveReader, Formats) {
        {},
        InMilliamperesAndBack(load),
        CurrentSign::Generator},
-      {"columns named by option, their mA taken from the name",
-       "time/s,Ewe/V,<I>/mA\n" +
-           [&] {
-             std::string t;
-             for (const IvPoint& p : kGenerator) {
-               char line[96];
-               std::snprintf(line, sizeof line, "1,%.17g,%.17g\n", p.V, p.I * 1000);
-               t += line;
-             }
-             return t;
-           }(),
+      {"columns named by option, their mA taken from the name", "time/s,Ewe/V,<I>/mA\n" + bench,
        named, InMilliamperesAndBack(load), CurrentSign::Generator},
       {"mA forced by option over a header without unit", "V,I\n" + Lines(kGenerator, ",", 1000),
        forcedMilli, InMilliamperesAndBack(load), CurrentSign::Generator},
@@ -225,17 +226,8 @@ TEST(MeasuredCurveReader, Formats) {
        load,
        CurrentSign::Generator},
       {"columns named by option after an instrument's lines",
-       "Bench IV\nstarted 12:00\ntime/s,Ewe/V,<I>/mA\n" +
-           [&] {
-             std::string t;
-             for (const IvPoint& p : kGenerator) {
-               char line[96];
-               std::snprintf(line, sizeof line, "1,%.17g,%.17g\n", p.V, p.I * 1000);
-               t += line;
-             }
-             return t;
-           }(),
-       named, InMilliamperesAndBack(load), CurrentSign::Generator},
+       "Bench IV\nstarted 12:00\ntime/s,Ewe/V,<I>/mA\n" + bench, named, InMilliamperesAndBack(load),
+       CurrentSign::Generator},
       {"downward sweep with a doubled voltage: sorted, the doubled pair in file order",
        "V,I\n" + Lines(downward, ","),
        {},
