@@ -40,47 +40,14 @@ Side SideOf(py::handle value, const char* which) {
   throw py::type_error(std::string(which) + " must be a path or the bytes of a listing");
 }
 
-struct Comparison {
-  bool identical = false;
-  py::object firstDifference = py::none();
-  std::string text;
-  std::string json;
-};
-
 py::object Text(const std::optional<std::string>& bytes) {
   if (!bytes) return py::none();
   return py::bytes(*bytes).attr("decode")("cp932", "backslashreplace");
 }
 
-const char* const kDoc =
-    R"(Compares two listing files digit for digit, as solar-iv-measure --compare does.
-
-old and new are paths, or the bytes of a listing (Run.listing_bytes()). Lines are aligned by
-run and by voltage, so that a missing or extra line is told as such. Returns a Comparison:
-.identical (byte for byte), .first_difference (None, or a dict of old_line, new_line, after,
-old and new, the texts), .text (the command's report) and .to_dict() (its JSON report).
-Raises OSError for a file that cannot be read and ValueError for one that is no listing,
-with the command's message.)";
-
 }  // namespace
 
 void AddCompare(py::module_& m) {
-  py::class_<Comparison>(m, "Comparison", "The comparison of two listings (solar_iv.compare).")
-      .def_readonly("identical", &Comparison::identical,
-                    "Whether the files are byte for byte alike.")
-      .def_readonly("first_difference", &Comparison::firstDifference,
-                    "None, or the first line that differs: old_line, new_line (0 where that "
-                    "file lacks it), after (the line it would follow there), old and new.")
-      .def_readonly("text", &Comparison::text, "The report for a terminal, as --compare prints it.")
-      .def(
-          "to_dict",
-          [](const Comparison& c) { return py::module_::import("json").attr("loads")(c.json); },
-          "The report as --compare --format json writes it.")
-      .def("__bool__", [](const Comparison& c) { return c.identical; })
-      .def("__repr__", [](const Comparison& c) {
-        return std::string("<solar_iv.Comparison ") + (c.identical ? "identical" : "differ") + ">";
-      });
-
   m.def(
       "compare",
       [](py::handle oldValue, py::handle newValue) {
@@ -140,10 +107,11 @@ void AddCompare(py::module_& m) {
           }
           if (notListing) throw ListingReadError(*notListing);
         }
-        Comparison result;
-        result.identical = comparison.identical;
-        result.text = ComparisonText(comparison, files);
-        result.json = ComparisonJson(comparison, files);
+        py::dict result;
+        result["identical"] = comparison.identical;
+        result["text"] = ComparisonText(comparison, files);
+        result["report"] = ComparisonJson(comparison, files);
+        result["first_difference"] = py::none();
         if (comparison.first) {
           const FirstDifference& f = *comparison.first;
           py::dict d;
@@ -152,11 +120,12 @@ void AddCompare(py::module_& m) {
           d["after"] = f.at.after;
           d["old"] = Text(f.oldText);
           d["new"] = Text(f.newText);
-          result.firstDifference = d;
+          result["first_difference"] = d;
         }
         return result;
       },
-      kDoc, py::arg("old"), py::arg("new"));
+      "The comparison of two listings, as a dict that solar_iv.Comparison wraps.", py::arg("old"),
+      py::arg("new"));
 }
 
 }  // namespace solar::python

@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -49,6 +50,79 @@ decimal_separator ("." or ",") give the table's form.
 Returns a Curve: V [V] and I [A] sorted by voltage in this program's sign, with what was
 told or given (sign, sign_detected, sign_sure, dark, dark_detected, unit, run, run_count,
 columns) and the reader's warnings. Raises CurveError with the command's message.)";
+
+// The pickled state's layout; a state of another version is refused, not misread.
+constexpr int kCurveStateVersion = 1;
+
+py::bytes PointBytes(const std::vector<IvPoint>& points) {
+  std::string bytes(points.size() * 2 * sizeof(double), '\0');
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    std::memcpy(bytes.data() + 2 * i * sizeof(double), &points[i].V, sizeof(double));
+    std::memcpy(bytes.data() + (2 * i + 1) * sizeof(double), &points[i].I, sizeof(double));
+  }
+  return py::bytes(bytes);
+}
+
+std::vector<IvPoint> PointsOfBytes(const py::handle value) {
+  const std::string bytes = value.cast<std::string>();
+  if (bytes.size() % (2 * sizeof(double)) != 0) throw py::value_error("a Curve's state is broken");
+  std::vector<IvPoint> points(bytes.size() / (2 * sizeof(double)));
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    std::memcpy(&points[i].V, bytes.data() + 2 * i * sizeof(double), sizeof(double));
+    std::memcpy(&points[i].I, bytes.data() + (2 * i + 1) * sizeof(double), sizeof(double));
+  }
+  return points;
+}
+
+/// Every field of the curve, the points as the bytes of their doubles (so that a NaN
+/// compares equal to itself and nothing is rounded on the way).
+py::tuple CurveState(const Curve& c) {
+  const MeasuredCurve& m = c.curve;
+  py::list sweeps;
+  for (const auto& sweep : m.sweeps) sweeps.append(PointBytes(sweep));
+  py::object likely =
+      m.likelyUnit ? py::object(py::int_(static_cast<int>(*m.likelyUnit))) : py::object(py::none());
+  py::object area = m.area ? py::object(py::float_(*m.area)) : py::object(py::none());
+  return py::make_tuple(kCurveStateVersion, m.file, PointBytes(m.points), static_cast<int>(m.sign),
+                        m.signDetected, m.signSure, m.dark, m.darkDetected, m.listing,
+                        static_cast<int>(m.separator), std::string(1, m.decimalSeparator),
+                        m.separatorDetected, m.columns, m.voltageColumn, m.currentColumn,
+                        static_cast<int>(m.unit), m.unitDetected, m.unitSure, likely, area,
+                        m.runCount, m.run, m.runsAreSweeps, sweeps, m.warnings);
+}
+
+Curve CurveOfState(const py::tuple& t) {
+  if (py::len(t) != 25 || !py::isinstance<py::int_>(t[0]) ||
+      t[0].cast<int>() != kCurveStateVersion) {
+    throw py::value_error("a Curve's state of another version of solar_iv");
+  }
+  MeasuredCurve m;
+  m.file = t[1].cast<std::string>();
+  m.points = PointsOfBytes(t[2]);
+  m.sign = static_cast<CurrentSign>(t[3].cast<int>());
+  m.signDetected = t[4].cast<bool>();
+  m.signSure = t[5].cast<bool>();
+  m.dark = t[6].cast<bool>();
+  m.darkDetected = t[7].cast<bool>();
+  m.listing = t[8].cast<bool>();
+  m.separator = static_cast<FieldSeparator>(t[9].cast<int>());
+  m.decimalSeparator = t[10].cast<std::string>().at(0);
+  m.separatorDetected = t[11].cast<bool>();
+  m.columns = t[12].cast<std::vector<std::string>>();
+  m.voltageColumn = t[13].cast<std::size_t>();
+  m.currentColumn = t[14].cast<std::size_t>();
+  m.unit = static_cast<CurrentUnit>(t[15].cast<int>());
+  m.unitDetected = t[16].cast<bool>();
+  m.unitSure = t[17].cast<bool>();
+  if (!t[18].is_none()) m.likelyUnit = static_cast<CurrentUnit>(t[18].cast<int>());
+  if (!t[19].is_none()) m.area = t[19].cast<double>();
+  m.runCount = t[20].cast<std::size_t>();
+  m.run = t[21].cast<std::size_t>();
+  m.runsAreSweeps = t[22].cast<bool>();
+  for (const py::handle sweep : t[23]) m.sweeps.push_back(PointsOfBytes(sweep));
+  m.warnings = t[24].cast<std::vector<std::string>>();
+  return Curve{std::move(m)};
+}
 
 }  // namespace
 
@@ -194,6 +268,19 @@ void AddCurve(py::module_& m) {
       .def_property_readonly(
           "file", [](const Curve& c) { return c.curve.file; }, "The name it was read from.")
       .def("__len__", [](const Curve& c) { return c.curve.points.size(); })
+      .def(py::pickle([](const Curve& c) { return CurveState(c); },
+                      [](const py::tuple& state) { return CurveOfState(state); }))
+      .def("__copy__", [](const Curve& c) { return c; })
+      .def(
+          "__deepcopy__", [](const Curve& c, py::handle) { return c; }, py::arg("memo"))
+      .def(
+          "__eq__",
+          [](const Curve& a, py::handle b) -> py::object {
+            if (!py::isinstance<Curve>(b))
+              return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            return py::bool_(CurveState(a).equal(CurveState(b.cast<const Curve&>())));
+          },
+          py::is_operator())
       .def("__repr__", [](const Curve& c) {
         return "<solar_iv.Curve " + c.curve.file + ", " + std::to_string(c.curve.points.size()) +
                " points>";

@@ -2,18 +2,24 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/cell_model.h"
+#include "core/error.h"
 #include "core/exact_point.h"
 #include "core/model_constants.h"
 #include "core/model_root.h"
 #include "core/run_settings.h"
+#include "core/setting_error.h"
 #include "python/kept_math_report.h"
 #include "python/module_parts.h"
 
@@ -50,17 +56,98 @@ py::array_t<double> AsDoubles(py::handle value, const char* name) {
   }
 }
 
-const char* const kDoc = R"(The exact single-diode current [A] at the voltages V [V].
+// Points are solved in blocks of this many, each from its own first point: the blocks are
+// the same whatever the number of threads, so the bits are too.
+constexpr std::size_t kBlock = 4096;
 
-The root of I = Io*(exp((V - I*Rs)/(n*k*T/q)) - 1) + (V - I*Rs)/Rsh - Jph*S with Io = Jo*S, in
-this program's sign (negative where the cell delivers power), as the exact solver
-(solver="exact") finds it: in double precision, within an ulp of the root. V is any
-array-like; S [cm2], Jo [A/cm2], Jph [A/cm2], Rs [ohm], Rsh [ohm], n and T [K] are numbers or
-arrays that broadcast with V. si_constants takes the exact SI k and q.
+/// The first point of a block without a finite current, and how many there are.
+struct Failures {
+  std::size_t count = 0;
+  std::size_t first = 0;  // flat index
+  double V = 0;           // [V]
+  std::string message;    // the model's own, in Japanese
+  void Add(std::size_t i, double v, const char* what) {
+    if (count++ == 0) {
+      first = i;
+      V = v;
+      message = what;
+    }
+  }
+};
 
-Raises ModelError where the model faults or a voltage has no operating point (the window's
-message), ValueError for an n or T outside its rule. The interpreter's lock is released
-while it computes, so threads run in parallel.)";
+struct BlockOutcome {
+  Failures failures;
+  std::string report;        // the first math-error report
+  std::exception_ptr error;  // a setting outside its rule
+};
+
+/// Solves points [begin, end) into out; with scalar parameters a block not in order is
+/// solved in the order of its voltages, so that each root starts from its neighbour's.
+void SolveBlock(const std::array<Operand, 8>& operands, bool siConstants, bool scalarParameters,
+                std::size_t begin, std::size_t end, double* out, std::vector<std::size_t>& order,
+                BlockOutcome& outcome) {
+  KeptMathReport kept;
+  const auto voltage = [&](std::size_t i) { return operands[0].At(i); };
+  order.resize(end - begin);
+  for (std::size_t i = begin; i < end; ++i) order[i - begin] = i;
+  if (scalarParameters) {
+    const auto up = [&](std::size_t a, std::size_t b) { return voltage(a) < voltage(b); };
+    const auto down = [&](std::size_t a, std::size_t b) { return voltage(a) > voltage(b); };
+    if (!std::is_sorted(order.begin(), order.end(), up) &&
+        !std::is_sorted(order.begin(), order.end(), down)) {
+      std::stable_sort(order.begin(), order.end(), up);
+    }
+  }
+  std::array<double, 7> previous{};
+  std::optional<CellModel> model;
+  std::optional<ModelRoot> equation;
+  std::optional<ModelRoot::Root> last;
+  double lastV = 0;
+  std::uint64_t evaluations = 0;
+  try {
+    for (const std::size_t i : order) {
+      std::array<double, 7> values;
+      for (std::size_t k = 0; k < values.size(); ++k) values[k] = operands[k + 1].At(i);
+      const double v = voltage(i);
+      try {
+        // NaN parameters never compare equal: each such point builds its own model.
+        if (!equation || values != previous) {
+          equation.reset();
+          last.reset();
+          RunSettings settings;
+          settings.constants.n = values[5];
+          settings.constants.T = values[6];
+          if (siConstants) settings.constants = WithExactSiValues(settings.constants);
+          CheckRunSettings(settings);
+          model.emplace(CellParameters{values[0], values[1], values[2], values[3], values[4]},
+                        settings.constants);
+          CheckExactModel(*model, v, evaluations);
+          equation.emplace(*model);
+          previous = values;
+        }
+        std::optional<double> start;
+        if (last && std::fabs(v - lastV) <= kNearVoltage) {
+          const double predicted = last->I + (v - lastV) * last->slope;
+          if (std::isfinite(predicted)) start = predicted;
+        }
+        std::optional<ModelRoot::Root> root;
+        if (equation->HasOneRoot(v)) root = equation->Solve(v, start, evaluations);
+        out[i] = AcceptedExactRoot(*model, v, root, evaluations);
+        last = root;
+        lastV = v;
+      } catch (const ESettingError&) {
+        throw;
+      } catch (const Error& e) {
+        out[i] = std::numeric_limits<double>::quiet_NaN();
+        outcome.failures.Add(i, v, e.what());
+        last.reset();
+      }
+    }
+  } catch (...) {
+    outcome.error = std::current_exception();
+  }
+  outcome.report = kept.kept;
+}
 
 }  // namespace
 
@@ -68,7 +155,7 @@ void AddExactCurrent(py::module_& m) {
   m.def(
       "exact_current",
       [](py::handle V, py::handle S, py::handle Jo, py::handle Jph, py::handle Rs, py::handle Rsh,
-         py::handle n, py::handle T, bool siConstants) {
+         py::handle n, py::handle T, bool siConstants, unsigned jobs) {
         const std::array<py::handle, 8> given{V, S, Jo, Jph, Rs, Rsh, n, T};
         std::array<py::array_t<double>, 8> arrays;
         py::list shapes;
@@ -81,9 +168,17 @@ void AddExactCurrent(py::module_& m) {
         try {
           shape = numpy.attr("broadcast_shapes")(*shapes);
         } catch (py::error_already_set&) {
-          throw py::value_error("the parameters' shapes do not broadcast with V's");
+          std::string given_shapes;
+          for (std::size_t k = 0; k < arrays.size(); ++k) {
+            if (arrays[k].ndim() == 0) continue;
+            if (!given_shapes.empty()) given_shapes += ", ";
+            given_shapes +=
+                std::string(kNames[k]) + " " + py::str(arrays[k].attr("shape")).cast<std::string>();
+          }
+          throw py::value_error("the shapes do not broadcast together: " + given_shapes);
         }
         std::array<Operand, 8> operands;
+        bool scalarParameters = true;
         for (std::size_t k = 0; k < arrays.size(); ++k) {
           if (arrays[k].size() == 1 && k != 0) {
             operands[k].single = *arrays[k].data();
@@ -91,66 +186,60 @@ void AddExactCurrent(py::module_& m) {
             operands[k].held = py::array_t<double, py::array::c_style>::ensure(
                 numpy.attr("broadcast_to")(arrays[k], shape));
             operands[k].values = operands[k].held.data();
+            if (k != 0) scalarParameters = false;
           }
         }
         py::array_t<double> current(shape.cast<std::vector<py::ssize_t>>());
         double* out = current.mutable_data();
         const std::size_t points = static_cast<std::size_t>(current.size());
-        std::string report;
+        const std::size_t blocks = (points + kBlock - 1) / kBlock;
+        std::vector<BlockOutcome> outcomes(blocks);
         {
           py::gil_scoped_release release;
-          KeptMathReport kept;
-          std::array<double, 7> previous{};
-          std::optional<CellModel> model;
-          std::optional<ModelRoot> equation;
-          std::optional<ModelRoot::Root> last;
-          double lastV = 0;
-          std::uint64_t evaluations = 0;
-          try {
-            for (std::size_t i = 0; i < points; ++i) {
-              std::array<double, 7> values;
-              for (std::size_t k = 0; k < values.size(); ++k) values[k] = operands[k + 1].At(i);
-              const double v = operands[0].At(i);
-              // NaN parameters never compare equal: each such point builds its own model.
-              if (!model || values != previous) {
-                RunSettings settings;
-                settings.constants.n = values[5];
-                settings.constants.T = values[6];
-                if (siConstants) settings.constants = WithExactSiValues(settings.constants);
-                CheckRunSettings(settings);
-                model.emplace(CellParameters{values[0], values[1], values[2], values[3], values[4]},
-                              settings.constants);
-                CheckExactModel(*model, v, evaluations);
-                equation.emplace(*model);
-                last.reset();
-                previous = values;
-              }
-              std::optional<double> start;
-              if (last && std::fabs(v - lastV) <= kNearVoltage) {
-                const double predicted = last->I + (v - lastV) * last->slope;
-                if (std::isfinite(predicted)) start = predicted;
-              }
-              std::optional<ModelRoot::Root> root;
-              if (equation->HasOneRoot(v)) root = equation->Solve(v, start, evaluations);
-              out[i] = AcceptedExactRoot(*model, v, root, evaluations);
-              last = root;
-              lastV = v;
+          const std::size_t threads = std::min<std::size_t>(std::max(1u, jobs), blocks);
+          std::atomic<std::size_t> next{0};
+          const auto work = [&] {
+            std::vector<std::size_t> order;
+            for (std::size_t b = next++; b < blocks; b = next++) {
+              SolveBlock(operands, siConstants, scalarParameters, b * kBlock,
+                         std::min(points, (b + 1) * kBlock), out, order, outcomes[b]);
             }
-          } catch (...) {
-            report = kept.kept;
-            py::gil_scoped_acquire acquire;
-            WarnOfReport(report);
-            throw;
+          };
+          if (threads <= 1) {
+            work();
+          } else {
+            std::vector<std::thread> pool;
+            for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+            for (std::thread& thread : pool) thread.join();
           }
-          report = kept.kept;
+        }
+        Failures failures;
+        std::string report;
+        for (const BlockOutcome& o : outcomes) {
+          if (report.empty()) report = o.report;
+          if (o.error) {
+            WarnOfReport(report);
+            std::rethrow_exception(o.error);
+          }
+          if (o.failures.count > 0 && failures.count == 0)
+            failures = o.failures;
+          else
+            failures.count += o.failures.count;
         }
         WarnOfReport(report);
-        if (current.ndim() == 0) return py::object(py::float_(out[0]));
-        return py::object(current);
+        py::object result = current;
+        if (current.ndim() == 0) result = py::float_(out[0]);
+        py::object first = py::none();
+        if (failures.count > 0) {
+          const py::tuple index = numpy.attr("unravel_index")(failures.first, shape);
+          first = py::make_tuple(index, failures.V, failures.message);
+        }
+        return py::make_tuple(result, failures.count, first);
       },
-      kDoc, py::arg("V"), py::arg("S"), py::arg("Jo"), py::arg("Jph"), py::arg("Rs"),
-      py::arg("Rsh"), py::kw_only(), py::arg("n") = 1.5, py::arg("T") = 300,
-      py::arg("si_constants") = false);
+      "The exact current and its failures (count, (index, V, message) of the first or None), "
+      "which solar_iv.exact_current warns of or raises.",
+      py::arg("V"), py::arg("S"), py::arg("Jo"), py::arg("Jph"), py::arg("Rs"), py::arg("Rsh"),
+      py::arg("n"), py::arg("T"), py::arg("si_constants"), py::arg("jobs"));
 }
 
 }  // namespace solar::python

@@ -20,33 +20,20 @@ namespace py = pybind11;
 namespace solar::python {
 namespace {
 
-/// One fitted parameter, as Python sees it.
-struct Parameter {
-  double value = 0;
+py::tuple ParameterOf(const FittedParameter& q, const std::string& text) {
+  const double value =
+      q.bound == FitBound::Infinity ? std::numeric_limits<double>::infinity() : q.value;
   py::object stdError = py::none();
-  std::string bound;  ///< "", "zero" or "infinity"
-  bool fixed = false;
-  std::string text;  ///< as the window's field and the command take it
-};
-
-struct Fit {
-  FitRecord record;
-  std::vector<double> residuals;
-};
-
-Parameter ParameterOf(const FittedParameter& q, const std::string& text) {
-  Parameter p;
-  p.value = q.bound == FitBound::Infinity ? std::numeric_limits<double>::infinity() : q.value;
-  if (q.stdError) p.stdError = py::float_(*q.stdError);
-  p.bound = q.bound == FitBound::Zero ? "zero" : q.bound == FitBound::Infinity ? "infinity" : "";
-  p.fixed = q.fixed;
-  p.text = text;
-  return p;
+  if (q.stdError) stdError = py::float_(*q.stdError);
+  py::object bound = py::none();
+  if (q.bound == FitBound::Zero) bound = py::str("zero");
+  if (q.bound == FitBound::Infinity) bound = py::str("infinity");
+  return py::make_tuple(value, stdError, bound, q.fixed, text);
 }
 
-py::dict Parameters(const Fit& f) {
-  const CellFit& c = *f.record.fit;
-  const FittedCellTexts& t = *f.record.texts;
+py::dict Parameters(const FitRecord& r) {
+  const CellFit& c = *r.fit;
+  const FittedCellTexts& t = *r.texts;
   py::dict d;
   d["S"] = ParameterOf(c.S, t.S);
   d["Jo"] = ParameterOf(c.Jo, t.Jo);
@@ -57,12 +44,74 @@ py::dict Parameters(const Fit& f) {
   return d;
 }
 
-py::object Figures(const FitRecord& r) {
+py::object Values(const FitRecord& r) {
   if (!r.values) return py::none();
   py::dict d;
   for (const ResultColumn& column : kResultColumns) {
     d[py::str(std::string(column.name))] = (*r.values).*column.value;
   }
+  return d;
+}
+
+py::object Texts(const FitRecord& r) {
+  if (!r.results) return py::none();
+  py::dict d;
+  for (const ResultColumn& column : kResultColumns) {
+    d[py::str(std::string(column.name))] = (*r.results).*column.text;
+  }
+  return d;
+}
+
+py::object TextOrNone(const std::string& text) {
+  if (text.empty()) return py::none();
+  return py::str(text);
+}
+
+py::array_t<double> Doubles(const std::vector<double>& values) {
+  py::array_t<double> a(static_cast<py::ssize_t>(values.size()));
+  std::copy(values.begin(), values.end(), a.mutable_data());
+  return a;
+}
+
+/// What solar_iv.Fit holds of a fit: plain values, so that it pickles and compares.
+py::dict FitState(const FitRecord& r, const MeasuredCurve& curve,
+                  const std::vector<double>& residuals) {
+  const CellFit& c = *r.fit;
+  py::dict d;
+  d["file"] = r.file;
+  d["rmse"] = c.rmse;
+  d["max_residual"] = c.maxResidual.I;
+  d["max_residual_V"] = c.maxResidual.V;
+  d["parameters"] = Parameters(r);
+  std::vector<double> V, I;
+  for (const IvPoint& p : curve.points) {
+    V.push_back(p.V);
+    I.push_back(p.I);
+  }
+  d["V"] = Doubles(V);
+  d["I"] = Doubles(I);
+  d["residuals"] = Doubles(residuals);
+  d["values"] = Values(r);
+  d["figure_texts"] = Texts(r);
+  d["figures_error"] = TextOrNone(r.figuresError);
+  d["dark"] = c.dark;
+  d["loss"] = std::string(LossName(c.loss));
+  d["robust_sigma"] = c.robustSigma;
+  py::list outliers;
+  for (const IvPoint& o : c.outliers) outliers.append(py::make_tuple(o.V, o.I));
+  d["outliers"] = outliers;
+  d["command"] = c.dark ? py::object(py::none())
+                        : py::object(py::str(FittedCellCommand(*r.texts, r.settings)));
+  d["warnings"] = r.warnings;
+  d["iterations"] = c.iterations;
+  d["evaluations"] = c.evaluations;
+  d["error"] = TextOrNone(r.error);
+  d["record"] = FitJsonLine(r);
+  const FittedCellTexts& t = *r.texts;
+  d["cell"] = py::make_tuple(t.S, t.Jo, t.Jph, t.Rs, t.Rsh);
+  d["settings"] = SettingsDict(r.settings);
+  d["constants"] =
+      py::make_tuple(r.settings.constants.T, r.settings.constants.k, r.settings.constants.q);
   return d;
 }
 
@@ -74,152 +123,18 @@ FitLoss LossArgument(const std::string& name) {
   throw py::value_error("loss: '" + name + "' is none of linear, soft-l1, cauchy and huber");
 }
 
-py::list Outliers(const Fit& f) {
-  py::list points;
-  for (const IvPoint& o : f.record.fit->outliers) points.append(py::make_tuple(o.V, o.I));
-  return points;
-}
-
-const char* const kFitDoc =
-    R"(Fits the single-diode parameters to a measured curve, as solar-iv-measure --fit does.
-
-The curve is a Curve (read_curve), a path, or V [V] and I [A] arrays (I given): arrays are
-read as a file of two columns would be, with sign ("load", "generator", or told by the data
-when None), mA and dark (a dark curve, whose photocurrent is 0: True, False, or told by the
-data when None) as for files. S [cm2] is the cell's area, T [K] its temperature, n the
-ideality factor to keep (fitted when None); si_constants takes the exact SI k and q. loss
-is "linear" (least squares), or "soft-l1", "cauchy" or "huber" to let a few wild points
-count less, as --loss.
-
-Returns a Fit: rmse and max_residual [A] (max_residual_V where it lies), parameters (a dict
-of S, Jo, Jph, Rs, Rsh and n to Parameter(value, std_error, bound, fixed, text), the value
-inf at an infinite bound), residuals (measured - fitted current [A], in the curve's order),
-figures (the fitted cell's seven values as --fit's record has them, Isc in mA, or None with
-the reason in figures_error: a dark curve, or a fitted cell no run could form them for),
-dark (fitted as a dark curve: Jph held at 0), loss, robust_sigma [A], outliers ((V [V],
-residual [A]) of each point beyond 5 robust sigma), command (the command line that runs the
-fitted cell; None for a dark curve), warnings, iterations, evaluations, error (what ended
-the work after the fit, or None), to_dict() (the record of --fit --format json) and run()
-(the fitted cell's Run; a dark curve's raises FitError).
-
-Raises CurveError for a curve that cannot be read, FitError for one that cannot be fitted,
-with the command's messages. The interpreter's lock is released while it fits.)";
-
 }  // namespace
 
 void AddFit(py::module_& m) {
-  py::class_<Parameter>(m, "Parameter",
-                        "A fitted parameter: value, std_error, bound, fixed and text.")
-      .def_readonly("value", &Parameter::value, "The value; inf at an infinite bound.")
-      .def_readonly("std_error", &Parameter::stdError,
-                    "One standard error, or None where the data cannot tell it.")
-      .def_property_readonly(
-          "bound",
-          [](const Parameter& p) -> py::object {
-            if (p.bound.empty()) return py::none();
-            return py::str(p.bound);
-          },
-          "None, or the bound it lies at: \"zero\" (Rs) or \"infinity\" (Rsh).")
-      .def_readonly("fixed", &Parameter::fixed, "Whether it was given, not fitted.")
-      .def_readonly("text", &Parameter::text, "Its text, as the window's field takes it.")
-      .def("__iter__",
-           [](const Parameter& p) {
-             return py::iter(py::make_tuple(
-                 p.value, p.stdError, p.bound.empty() ? py::object(py::none()) : py::str(p.bound),
-                 p.fixed, p.text));
-           })
-      .def("__repr__", [](const Parameter& p) {
-        return "Parameter(value=" + py::repr(py::float_(p.value)).cast<std::string>() +
-               ", std_error=" + py::repr(p.stdError).cast<std::string>() +
-               ", bound=" + (p.bound.empty() ? "None" : "'" + p.bound + "'") +
-               ", fixed=" + (p.fixed ? "True" : "False") + ", text='" + p.text + "')";
-      });
-
-  py::class_<Fit>(m, "Fit", "The fit of a measured curve (solar_iv.fit).")
-      .def_property_readonly(
-          "rmse", [](const Fit& f) { return f.record.fit->rmse; },
-          "Root mean square of measured - fitted current [A].")
-      .def_property_readonly(
-          "max_residual", [](const Fit& f) { return f.record.fit->maxResidual.I; },
-          "The largest |measured - fitted| current's residual [A].")
-      .def_property_readonly(
-          "max_residual_V", [](const Fit& f) { return f.record.fit->maxResidual.V; },
-          "The voltage of the largest residual [V].")
-      .def_property_readonly("parameters", &Parameters, "S, Jo, Jph, Rs, Rsh and n.")
-      .def_property_readonly(
-          "residuals",
-          [](const Fit& f) {
-            py::array_t<double> r(static_cast<py::ssize_t>(f.residuals.size()));
-            std::copy(f.residuals.begin(), f.residuals.end(), r.mutable_data());
-            return r;
-          },
-          "Measured - fitted current [A] at each point, in the curve's order.")
-      .def_property_readonly(
-          "figures", [](const Fit& f) { return Figures(f.record); },
-          "The fitted cell's seven values as --fit's record has them (Isc in mA).")
-      .def_property_readonly(
-          "figures_error",
-          [](const Fit& f) -> py::object {
-            if (f.record.figuresError.empty()) return py::none();
-            return py::str(f.record.figuresError);
-          },
-          "Why figures is None though the fit stands, or None.")
-      .def_property_readonly(
-          "dark", [](const Fit& f) { return f.record.fit->dark; },
-          "Whether it was fitted as a dark curve, Jph held at 0.")
-      .def_property_readonly(
-          "loss", [](const Fit& f) { return std::string(LossName(f.record.fit->loss)); },
-          "The loss it minimised: \"linear\", \"soft-l1\", \"cauchy\" or \"huber\".")
-      .def_property_readonly(
-          "robust_sigma", [](const Fit& f) { return f.record.fit->robustSigma; },
-          "The residuals' noise from their median absolute deviation [A].")
-      .def_property_readonly("outliers", &Outliers,
-                             "(V [V], residual [A]) of each point beyond 5 robust sigma.")
-      .def_property_readonly(
-          "command",
-          [](const Fit& f) -> py::object {
-            if (f.record.fit->dark) return py::none();
-            return py::str(FittedCellCommand(*f.record.texts, f.record.settings));
-          },
-          "The batch command's line that runs the fitted cell; None for a dark curve.")
-      .def_property_readonly("warnings", [](const Fit& f) { return f.record.warnings; })
-      .def_property_readonly("iterations", [](const Fit& f) { return f.record.fit->iterations; })
-      .def_property_readonly("evaluations", [](const Fit& f) { return f.record.fit->evaluations; })
-      .def_property_readonly(
-          "error",
-          [](const Fit& f) -> py::object {
-            if (f.record.error.empty()) return py::none();
-            return py::str(f.record.error);
-          },
-          "What ended the work after the fit, as the record's error, or None (a curve that cannot "
-          "be "
-          "fitted raises FitError).")
-      .def(
-          "to_dict",
-          [](const Fit& f) {
-            return py::module_::import("json").attr("loads")(FitJsonLine(f.record));
-          },
-          "The record of --fit --format json.")
-      .def(
-          "run",
-          [](const Fit& f) {
-            // A dark cell delivers no power, so there is no cell to run.
-            if (f.record.fit->dark) throw FitError(kDarkFigures);
-            const FittedCellTexts& t = *f.record.texts;
-            return RunObject(RunCell({t.S, t.Jo, t.Jph, t.Rs, t.Rsh}, f.record.settings));
-          },
-          "The fitted cell's Run, with the settings --fit runs it with.")
-      .def("__repr__", [](const Fit& f) {
-        return "<solar_iv.Fit of " + f.record.file + ": rmse " +
-               py::repr(py::float_(f.record.fit->rmse)).cast<std::string>() + " A>";
-      });
-
   m.def(
       "fit",
       [](py::handle curve, py::handle I, py::handle S, py::handle T, py::handle n, bool siConstants,
-         py::handle sign, bool milliamperes, py::handle dark, const std::string& loss) {
-        const CurveKeywords keywords{py::none(), py::none(), milliamperes, sign,       py::none(),
-                                     S,          dark,       py::none(),   py::none(), py::none()};
+         py::handle voltageColumn, py::handle currentColumn, bool milliamperes, py::handle sign,
+         py::handle run, py::handle unit, py::handle separator, py::handle decimalSeparator,
+         py::handle dark, const std::string& loss) {
+        const CurveKeywords keywords{
+            voltageColumn, currentColumn, milliamperes,    sign, run, S, dark,
+            unit,          separator,     decimalSeparator};
         const CurveReadOptions options = CurveOptions(keywords);
         FitJob job;
         job.read = options;
@@ -242,6 +157,11 @@ void AddFit(py::module_& m) {
         if (py::isinstance<Curve>(curve)) {
           if (!I.is_none()) throw py::type_error("I goes with V arrays, not with a Curve");
           measured = curve.cast<const Curve&>().curve;
+          // A curve read already: dark is the fit's to decide, as --dark decides it for a file.
+          if (options.dark) {
+            measured.dark = *options.dark;
+            measured.darkDetected = false;
+          }
         } else if (!I.is_none()) {
           measured = CurveOfArrays(curve, I, options);
         } else if (py::isinstance<py::str>(curve) || py::hasattr(curve, "__fspath__")) {
@@ -249,21 +169,21 @@ void AddFit(py::module_& m) {
         } else {
           throw py::type_error("fit takes a Curve, a path, or V and I arrays");
         }
-        Fit result;
+        FitRecord record;
         {
           py::gil_scoped_release release;
-          FileOutcome outcome = FitCurve(std::move(measured), job);
-          result.record = std::move(outcome.record);
+          FileOutcome outcome = FitCurve(measured, job);
+          record = std::move(outcome.record);
         }
-        if (!result.record.fit) throw FitError(result.record.error);
-        result.residuals = std::move(result.record.fit->residuals);
-        result.record.fit->residuals.clear();
-        return result;
+        if (!record.fit) throw FitError(record.error);
+        std::vector<double> residuals = std::move(record.fit->residuals);
+        record.fit->residuals.clear();
+        return FitState(record, measured, residuals);
       },
-      kFitDoc, py::arg("curve"), py::arg("I") = py::none(), py::kw_only(), py::arg("S") = 1.0,
-      py::arg("T") = 300, py::arg("n") = py::none(), py::arg("si_constants") = false,
-      py::arg("sign") = py::none(), py::arg("mA") = false, py::arg("dark") = py::none(),
-      py::arg("loss") = "linear");
+      "The fit of a curve, as a dict that solar_iv.Fit wraps.", py::arg("curve"), py::arg("I"),
+      py::arg("S"), py::arg("T"), py::arg("n"), py::arg("si_constants"), py::arg("voltage_column"),
+      py::arg("current_column"), py::arg("mA"), py::arg("sign"), py::arg("run"), py::arg("unit"),
+      py::arg("separator"), py::arg("decimal_separator"), py::arg("dark"), py::arg("loss"));
 }
 
 }  // namespace solar::python

@@ -15,6 +15,25 @@
 namespace py = pybind11;
 
 namespace solar::python {
+namespace {
+
+/// Raises `type` with the English message of `text`, and the window's Japanese text as
+/// .message_ja where it has one; the English texts live in solar_iv._messages.
+void Raise(py::handle type, const char* text) {
+  try {
+    const py::str japanese(text);
+    const py::object english = py::module_::import("solar_iv._messages").attr("english")(japanese);
+    const py::object error = type(english);
+    error.attr("message_ja") =
+        english.equal(japanese) ? py::object(py::none()) : py::object(japanese);
+    PyErr_SetObject(type.ptr(), error.ptr());
+  } catch (py::error_already_set&) {
+    // Without the package (the extension imported on its own) the message stays as it is.
+    PyErr_SetString(type.ptr(), text);
+  }
+}
+
+}  // namespace
 
 void AddErrors(py::module_& m) {
   // Held for the interpreter's lifetime, as the translator below uses them at any call.
@@ -28,7 +47,7 @@ void AddErrors(py::module_& m) {
   m.attr("ParameterError").attr("__doc__") = "A parameter text that is not a number.";
   m.attr("ModelError").attr("__doc__") =
       "A fault of the model's arithmetic, a voltage without an operating point, or a "
-      "crossing the sweep does not reach; the message is the window's.";
+      "crossing the sweep does not reach; .message_ja holds the window's message.";
   m.attr("CurveError").attr("__doc__") = "A measured curve that cannot be read.";
   m.attr("FitError").attr("__doc__") = "A curve the fit cannot fit.";
 
@@ -37,31 +56,31 @@ void AddErrors(py::module_& m) {
     try {
       std::rethrow_exception(p);
     } catch (const EConvertError& e) {
-      PyErr_SetString(parameterError.ptr(), e.what());
+      Raise(parameterError, e.what());
     } catch (const EInvalidOp& e) {
-      PyErr_SetString(modelError.ptr(), e.what());
+      Raise(modelError, e.what());
     } catch (const EZeroDivide& e) {
-      PyErr_SetString(modelError.ptr(), e.what());
+      Raise(modelError, e.what());
     } catch (const EOverflow& e) {
-      PyErr_SetString(modelError.ptr(), e.what());
+      Raise(modelError, e.what());
     } catch (const ENoOperatingPoint& e) {
-      PyErr_SetString(modelError.ptr(), e.what());
+      Raise(modelError, e.what());
     } catch (const ECrossingNotFound& e) {
-      PyErr_SetString(modelError.ptr(), e.what());
+      Raise(modelError, e.what());
     } catch (const CurveReadError& e) {
-      PyErr_SetString(curveError.ptr(), e.what());
+      Raise(curveError, e.what());
     } catch (const FitError& e) {
-      PyErr_SetString(fitError.ptr(), e.what());
+      Raise(fitError, e.what());
     } catch (const ESettingError& e) {
-      PyErr_SetString(PyExc_ValueError, e.what());
+      Raise(PyExc_ValueError, e.what());
     } catch (const ListingReadError& e) {
-      PyErr_SetString(PyExc_ValueError, e.what());
+      Raise(PyExc_ValueError, e.what());
     } catch (const EFCreateError& e) {
-      PyErr_SetString(PyExc_OSError, e.what());
+      Raise(PyExc_OSError, e.what());
     } catch (const EWriteError& e) {
-      PyErr_SetString(PyExc_OSError, e.what());
+      Raise(PyExc_OSError, e.what());
     } catch (const Error& e) {
-      PyErr_SetString(PyExc_RuntimeError, e.what());
+      Raise(PyExc_RuntimeError, e.what());
     }
   });
 }

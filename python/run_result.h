@@ -27,7 +27,11 @@ struct RunResult {
 /// released. Raises the run's error; a math-error report becomes a RuntimeWarning.
 RunResult RunCell(const std::array<std::string, 5>& texts, const RunSettings& settings);
 
-/// The Run object of a result.
-pybind11::object RunObject(RunResult result);
+/// What solar_iv.Run holds of a result: V, I, P, values (the seven figures in the batch
+/// command's units), texts, settings, parameters and listing (bytes).
+pybind11::dict RunState(RunResult result);
+
+/// The settings as Python sees them: n, T, k, q, Pin, sweep, si_constants and solver.
+pybind11::dict SettingsDict(const RunSettings& settings);
 
 }  // namespace solar::python

@@ -70,24 +70,6 @@ class ArrayRows final : public StudyRows {
   std::atomic<bool>& stop_;
 };
 
-const char* const kDoc =
-    R"(Runs a study: one run per row of the table, on `jobs` threads, as --table does.
-
-table is a mapping of column name to array, or a pandas DataFrame. Its columns are S, Jo,
-Jph, Rs, Rsh and the optional settings columns n, T and solver, as in --table, and
-optionally name; other columns are passed over. A number is taken as its shortest
-round-trip text, a missing value (None, NaN) as an empty field, a str as it is.
-
-The keywords set every row's settings as the batch command's options do; a row's own n, T
-and solver columns take their place. jobs: threads (None: every hardware thread). The
-interpreter's lock is released while it runs; Ctrl+C stops it.
-
-Returns a dict of arrays, one row per set in table order: Isc [mA, positive for a
-generating cell, as --table writes it], Voc [V], Pmax [W], FF, Eta [%], Roc and Rsc [ohm]
-(NaN where the row made no figures), and error: str, or None for a row without error, with
-the message --table gives (a row's line is its index plus 2, as in the table's CSV). The
-rows are the same whatever the number of jobs.)";
-
 }  // namespace
 
 void AddStudy(py::module_& m) {
@@ -136,9 +118,9 @@ void AddStudy(py::module_& m) {
         result["error"] = py::module_::import("numpy").attr("array")(errors, "object");
         return result;
       },
-      kDoc, py::arg("table"), py::kw_only(), py::arg("jobs") = py::none(), py::arg("n") = 1.5,
-      py::arg("T") = 300, py::arg("Pin") = 0.1, py::arg("sweep") = py::make_tuple(-0.2, 1.0, 0.001),
-      py::arg("si_constants") = false, py::arg("solver") = "stepping");
+      "A study's rows, in the batch command's units; solar_iv.study gives them in SI units.",
+      py::arg("table"), py::arg("jobs"), py::arg("n"), py::arg("T"), py::arg("Pin"),
+      py::arg("sweep"), py::arg("si_constants"), py::arg("solver"));
 }
 
 }  // namespace solar::python

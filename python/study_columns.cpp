@@ -41,10 +41,19 @@ std::string FieldText(py::handle value) {
   return py::str(value).cast<std::string>();
 }
 
-std::vector<std::string> ColumnTexts(py::handle column) {
+std::vector<std::string> ColumnTexts(py::handle column, const std::string& name) {
   const py::module_ numpy = py::module_::import("numpy");
-  const py::array values = numpy.attr("asarray")(column);
-  if (values.ndim() != 1) throw py::value_error("a table's column must be one-dimensional");
+  py::array values;
+  try {
+    values = numpy.attr("asarray")(column);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) throw;
+    throw py::value_error("the column '" + name + "' is ragged: its rows are of different lengths");
+  }
+  if (values.ndim() != 1) {
+    throw py::value_error("the column '" + name + "' must be one-dimensional, not of shape " +
+                          py::str(values.attr("shape")).cast<std::string>());
+  }
   std::vector<std::string> texts;
   texts.reserve(static_cast<std::size_t>(values.size()));
   const char kind = values.dtype().kind();
@@ -75,7 +84,7 @@ StudyColumns::StudyColumns(py::handle table) {
   parameters_.resize(parameters.size());
   bool first = true;
   const auto take = [&](const std::string& name, py::handle column) {
-    Column texts = ColumnTexts(column);
+    Column texts = ColumnTexts(column, name);
     if (first) {
       rows_ = texts.size();
       first = false;

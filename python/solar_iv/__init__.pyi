@@ -25,6 +25,11 @@ class CurveError(ValueError):
 class FitError(RuntimeError):
     """A curve the fit cannot fit."""
 
+class SolarIVWarning(UserWarning):
+    """A weak spot of a measured curve or of its fit."""
+
+FIGURES: dict[str, Tuple[str, str]]
+
 class Run:
     """One run of the measure command."""
 
@@ -32,6 +37,7 @@ class Run:
     I: npt.NDArray[np.float64]
     P: npt.NDArray[np.float64]
     figures: dict[str, float]
+    figure_texts: dict[str, str]
     texts: dict[str, str]
     settings: dict[str, Any]
     parameters: Tuple[str, str, str, str, str]
@@ -73,8 +79,16 @@ class Fit:
     max_residual: float
     max_residual_V: float
     parameters: dict[str, Parameter]
+    V: npt.NDArray[np.float64]
+    I: npt.NDArray[np.float64]
     residuals: npt.NDArray[np.float64]
+    success: bool
+    x: npt.NDArray[np.float64]
+    x_names: list[str]
+    cov: npt.NDArray[np.float64]
+    corr: npt.NDArray[np.float64]
     figures: Optional[dict[str, float]]
+    figure_texts: Optional[dict[str, str]]
     figures_error: Optional[str]
     dark: bool
     loss: str
@@ -87,6 +101,8 @@ class Fit:
     error: Optional[str]
     def to_dict(self) -> dict[str, Any]: ...
     def run(self) -> Run: ...
+    def fitted_current(self, V: ArrayLike) -> npt.NDArray[np.float64]: ...
+    def plot(self, ax: Any = None) -> Tuple[Any, Any]: ...
 
 class Comparison:
     """The comparison of two listings."""
@@ -122,6 +138,8 @@ def exact_current(
     n: ArrayLike = 1.5,
     T: ArrayLike = 300,
     si_constants: bool = False,
+    errors: str = "warn",
+    jobs: Optional[int] = None,
 ) -> Union[float, npt.NDArray[np.float64]]: ...
 def study(
     table: Mapping[str, ArrayLike],
@@ -135,6 +153,15 @@ def study(
     solver: str = "stepping",
 ) -> dict[str, npt.NDArray[Any]]: ...
 def compare(old: Union[PathLike, bytes], new: Union[PathLike, bytes]) -> Comparison: ...
+def i_from_v(voltage: ArrayLike, photocurrent: ArrayLike, saturation_current: ArrayLike,
+             resistance_series: ArrayLike, resistance_shunt: ArrayLike,
+             nNsVth: ArrayLike) -> npt.NDArray[np.float64]: ...
+def v_from_i(current: ArrayLike, photocurrent: ArrayLike, saturation_current: ArrayLike,
+             resistance_series: ArrayLike, resistance_shunt: ArrayLike,
+             nNsVth: ArrayLike) -> npt.NDArray[np.float64]: ...
+def singlediode(photocurrent: ArrayLike, saturation_current: ArrayLike,
+                resistance_series: ArrayLike, resistance_shunt: ArrayLike,
+                nNsVth: ArrayLike) -> Any: ...
 def read_curve(
     path: PathLike,
     *,
@@ -157,8 +184,14 @@ def fit(
     T: Number = 300,
     n: Optional[Number] = None,
     si_constants: bool = False,
-    sign: Optional[str] = None,
-    mA: bool = False,
     dark: Optional[bool] = None,
     loss: str = "linear",
+    voltage_column: Optional[str] = None,
+    current_column: Optional[str] = None,
+    mA: bool = False,
+    sign: Optional[str] = None,
+    run: Optional[int] = None,
+    unit: Optional[str] = None,
+    separator: Optional[str] = None,
+    decimal_separator: Optional[str] = None,
 ) -> Fit: ...

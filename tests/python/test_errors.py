@@ -14,30 +14,39 @@ def with_text(index, text):
     return texts
 
 
-# Each row: the run's arguments, the exception, and whether the batch command's message is
-# the same (it is for every error of the run itself).
+# Each row: the run's arguments, the exception, its English message and the window's Japanese
+# one (.message_ja), which the batch command prints (it does for every error of the run).
 RUN_ERRORS = [
     ("a parameter text that is not a number", with_text(3, "abc"), {}, solar_iv.ParameterError,
-     "'abc' は浮動小数点数ではありません"),
-    ("an empty text", with_text(0, ""), {}, solar_iv.ParameterError, "'' は浮動小数点数ではありません"),
-    ("Rsh = 0 divides by zero", with_text(4, "0"), {}, solar_iv.ModelError, "0 による浮動小数点数除算"),
-    ("an area of 1E308 overflows", with_text(0, "1E308"), {}, solar_iv.ModelError, None),
-    ("n outside its rule", INITIAL, {"n": -1}, ValueError, None),
-    ("a sweep with its end below its start", INITIAL, {"sweep": (1, 0, 0.001)}, ValueError, None),
+     "'abc' is not a valid floating-point value", "'abc' は浮動小数点数ではありません"),
+    ("an empty text", with_text(0, ""), {}, solar_iv.ParameterError,
+     "'' is not a valid floating-point value", "'' は浮動小数点数ではありません"),
+    ("Rsh = 0 divides by zero", with_text(4, "0"), {}, solar_iv.ModelError,
+     "floating-point division by zero", "0 による浮動小数点数除算"),
+    ("an area of 1E308 overflows", with_text(0, "1E308"), {}, solar_iv.ModelError, None, None),
+    ("n outside its rule", INITIAL, {"n": -1}, ValueError, "the ideality factor n must be above 0",
+     "理想係数 n は 0 より大きくなければなりません"),
+    ("a sweep with its end below its start", INITIAL, {"sweep": (1, 0, 0.001)}, ValueError,
+     "the sweep's end voltage must not be below the start voltage", None),
 ]
 
 
-@pytest.mark.parametrize("reason,texts,keywords,kind,message", RUN_ERRORS, ids=[e[0] for e in RUN_ERRORS])
-def test_run_errors_have_the_commands_messages(reason, texts, keywords, kind, message, tmp_path):
+@pytest.mark.parametrize("reason,texts,keywords,kind,english,japanese", RUN_ERRORS,
+                         ids=[e[0] for e in RUN_ERRORS])
+def test_run_errors_are_english_with_the_commands_messages_beside(reason, texts, keywords, kind,
+                                                                   english, japanese, tmp_path):
     with pytest.raises(kind) as caught:
         solar_iv.run(*texts, **keywords)
     options = {"n": ["--n", "-1"], "sweep": ["--sweep", "1:0:0.001"]}
     args = [a for k in keywords for a in options[k]]
     status, _, err = measure(*args, "--", *texts, cwd=tmp_path)
     assert status != 0
-    assert str(caught.value) in err
-    if message is not None:
-        assert str(caught.value) == message
+    assert caught.value.message_ja in err
+    assert not any("\u3000" <= c <= "\u9fff" for c in str(caught.value)), str(caught.value)
+    if english is not None:
+        assert str(caught.value) == english
+    if japanese is not None:
+        assert caught.value.message_ja == japanese
 
 
 def test_the_hierarchy():
@@ -72,7 +81,7 @@ def test_an_overflow_report_is_a_warning_beside_the_error(tmp_path):
             solar_iv.run(*texts)
     status, _, err = measure(*texts, cwd=tmp_path)
     assert status != 0
-    assert "exp: OVERFLOW error" in err and str(caught.value) in err
+    assert "exp: OVERFLOW error" in err and caught.value.message_ja in err
 
 
 def test_the_version():

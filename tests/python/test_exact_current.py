@@ -93,8 +93,11 @@ def test_voltages_in_any_order_give_the_same_currents():
 
 
 ERROR_CASES = [
-    ("Rsh = 0 divides by zero", (0.4, 0.5, 1e-12, 0.01, 10, 0), {}, solar_iv.ModelError,
-     "0 による浮動小数点数除算"),
+    ("Rsh = 0 divides by zero, raised when asked", (0.4, 0.5, 1e-12, 0.01, 10, 0), {"errors": "raise"},
+     solar_iv.ModelError, "floating-point division by zero"),
+    ("an unknown errors=", (0.4, 0.5, 1e-12, 0.01, 10, 5e4), {"errors": "nan"}, ValueError, "errors"),
+    ("jobs of 0", (0.4, 0.5, 1e-12, 0.01, 10, 5e4), {"jobs": 0}, ValueError, "jobs"),
+    ("jobs beyond any machine", (0.4, 0.5, 1e-12, 0.01, 10, 5e4), {"jobs": 2**64}, ValueError, "jobs"),
     ("n = 0 breaks its rule", (0.4, 0.5, 1e-12, 0.01, 10, 50000), {"n": 0}, ValueError, "n"),
     ("a text voltage", ("0.4", 0.5, 1e-12, 0.01, 10, 50000), {}, TypeError, "V must be"),
     ("None for Rs", (0.4, 0.5, 1e-12, 0.01, None, 50000), {}, TypeError, "Rs must be"),

@@ -190,7 +190,7 @@ def test_the_fit_object():
     assert f.command.startswith("solar-iv-measure ")
     run = f.run()
     assert run.figures["Voc"] == f.figures["Voc"]
-    assert -1000 * run.figures["Isc"] == pytest.approx(f.figures["Isc"], rel=1e-15)
+    assert run.figures == f.figures
     assert f.error is None
 
 

@@ -11,6 +11,8 @@ import solar_iv
 from conftest import EXAMPLES, measure
 
 FIGURES = ["Isc", "Voc", "Pmax", "FF", "Eta", "Roc", "Rsc"]
+# --table writes Isc in mA and Eta in %; the module gives A and a fraction of the same doubles.
+TABLE_UNITS = {"Isc": 1000, "Eta": 100}
 
 
 def table_rows(path, *options, cwd=None):
@@ -28,7 +30,7 @@ def assert_same_rows(result, rows):
             if field == "":
                 assert math.isnan(value), (i, name)
             else:
-                assert value == float(field), (i, name)
+                assert value == float(field) / TABLE_UNITS.get(name, 1), (i, name)
         assert result["error"][i] == (row["error"] or None), i
 
 
@@ -117,7 +119,7 @@ BAD_TABLES = [
     ("columns of different lengths", {"S": [1, 2], "Jo": [1e-12], "Jph": [0.01], "Rs": [1], "Rsh": [1]},
      ValueError, "rows"),
     ("a two-dimensional column", {"S": [[1]], "Jo": [1e-12], "Jph": [0.01], "Rs": [1], "Rsh": [1]},
-     ValueError, "one-dimensional"),
+     ValueError, "the column 'S' must be one-dimensional"),
 ]
 
 
