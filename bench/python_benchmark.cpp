@@ -1,9 +1,15 @@
 // The Python module against what a Python user would otherwise run, each pair measured
 // side by side in one run of this program (an embedded interpreter importing the built
 // module), so that the ratio holds on a machine shared with other work:
-//   - ExactCurrent: solar_iv.exact_current on 1,000,000 voltages of a sweep against the
-//     usual vectorised scipy Lambert-W current on the same voltages, one thread
-//     (goal: ratio_to_scipy at most 0.2);
+//   - ExactCurrent/jobs:J: solar_iv.exact_current on 1,000,000 voltages of a sweep on J
+//     threads (0: every hardware thread, the default) against the usual vectorised scipy
+//     Lambert-W current on the same voltages, one thread (goal: ratio_to_scipy at most 0.2 on
+//     every thread; the one-thread ratio is shown beside it);
+//   - ExactCurrentShuffled: the same voltages in a random order against them sorted, one
+//     thread (goal: shuffled_ratio at most 1.5);
+//   - SingleDiode: solar_iv.singlediode of 10,000 cells against the field's Lambert-W
+//     singlediode (explicit currents, the maximum power point by golden-section search, as
+//     the field's libraries do it) on the same cells (ratio_to_scipy);
 //   - Study: solar_iv.study of 10,000 cells against solar-iv-measure --table on the same
 //     cells as a CSV file, on the same jobs (goal: throughput_ratio at least 0.9, the
 //     module's cells per second over the command's);
@@ -39,8 +45,44 @@ S, Jo, Jph, Rs, Rsh = 0.5, 1e-12, 0.01, 10.0, 50000.0
 nVt = 1.5 * 1.3807e-23 * 300 / 1.6022e-19
 V = np.linspace(-0.2, 1.0, 1_000_000)
 
-def module_current():
-    return solar_iv.exact_current(V, S, Jo, Jph, Rs, Rsh)
+def module_current(jobs):
+    return solar_iv.exact_current(V, S, Jo, Jph, Rs, Rsh, jobs=jobs or None)
+
+shuffled = V[np.random.default_rng(7).permutation(V.size)]
+
+def shuffled_current():
+    return solar_iv.exact_current(shuffled, S, Jo, Jph, Rs, Rsh, jobs=1)
+
+# 10,000 cells of the field's five parameters around a lab cell.
+rng = np.random.default_rng(3)
+cells = (rng.uniform(0.01, 0.04, 10_000), 10 ** rng.uniform(-12, -9, 10_000),
+         rng.uniform(0.1, 5, 10_000), 10 ** rng.uniform(2.5, 4.5, 10_000),
+         rng.uniform(1.0, 1.8, 10_000) * 0.025851)
+
+def module_singlediode():
+    return solar_iv.singlediode(*cells)
+
+def lambert_i(V, Iph, Io, Rs, Rsh, a):
+    G = 1 / Rsh
+    L = np.log(Rs * Io / (a * (1 + Rs * G))) + (Rs * (Iph + Io) + V) / (a * (1 + Rs * G))
+    w = np.real(lambertw(np.exp(np.minimum(L, 700))))
+    return (Iph + Io - V * G) / (1 + Rs * G) - a / Rs * w
+
+def scipy_singlediode():
+    Iph, Io, Rs, Rsh, a = cells
+    i_sc = lambert_i(0.0, *cells)
+    v_oc = a * np.log1p(Iph / Io)  # the bracket's top, as the field's golden section takes it
+    low, high = np.zeros_like(v_oc), v_oc.copy()
+    ratio = (np.sqrt(5) - 1) / 2
+    for _ in range(40):
+        one = high - ratio * (high - low)
+        two = low + ratio * (high - low)
+        better = one * lambert_i(one, *cells) > two * lambert_i(two, *cells)
+        high = np.where(better, two, high)
+        low = np.where(better, low, one)
+    v_mp = (low + high) / 2
+    i_mp = lambert_i(v_mp, *cells)
+    return i_sc, v_mp, i_mp, lambert_i(v_oc / 2, *cells), lambert_i((v_oc + v_mp) / 2, *cells)
 
 def scipy_current():
     # The explicit solution of the single-diode equation, generator's sign turned into
@@ -88,6 +130,46 @@ py::dict& Globals() {
 void ExactCurrent(benchmark::State& state) {
   py::dict& g = Globals();
   const py::object module = g["module_current"], scipy = g["scipy_current"];
+  const py::object jobs = py::int_(state.range(0));
+  module(jobs);
+  scipy();
+  double moduleSeconds = 0, scipySeconds = 0;
+  for (auto _ : state) {
+    const double m = Seconds([&] { module(jobs); });
+    scipySeconds += Seconds([&] { scipy(); });
+    moduleSeconds += m;
+    state.SetIterationTime(m);
+  }
+  state.counters["scipy_ms"] = 1e3 * scipySeconds / static_cast<double>(state.iterations());
+  state.counters["ratio_to_scipy"] = moduleSeconds / scipySeconds;
+}
+BENCHMARK(ExactCurrent)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void ExactCurrentShuffled(benchmark::State& state) {
+  py::dict& g = Globals();
+  const py::object shuffled = g["shuffled_current"], sorted = g["module_current"];
+  const py::object one = py::int_(1);
+  double shuffledSeconds = 0, sortedSeconds = 0;
+  for (auto _ : state) {
+    const double m = Seconds([&] { shuffled(); });
+    sortedSeconds += Seconds([&] { sorted(one); });
+    shuffledSeconds += m;
+    state.SetIterationTime(m);
+  }
+  state.counters["sorted_ms"] = 1e3 * sortedSeconds / static_cast<double>(state.iterations());
+  state.counters["shuffled_ratio"] = shuffledSeconds / sortedSeconds;
+}
+BENCHMARK(ExactCurrentShuffled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void SingleDiode(benchmark::State& state) {
+  py::dict& g = Globals();
+  const py::object module = g["module_singlediode"], scipy = g["scipy_singlediode"];
   module();
   scipy();
   double moduleSeconds = 0, scipySeconds = 0;
@@ -100,7 +182,7 @@ void ExactCurrent(benchmark::State& state) {
   state.counters["scipy_ms"] = 1e3 * scipySeconds / static_cast<double>(state.iterations());
   state.counters["ratio_to_scipy"] = moduleSeconds / scipySeconds;
 }
-BENCHMARK(ExactCurrent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SingleDiode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void Study(benchmark::State& state) {
   py::dict& g = Globals();

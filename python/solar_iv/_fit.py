@@ -27,7 +27,7 @@ class Fit(_Result):
     cell's Run) and plot(ax=None).
     """
 
-    __slots__ = ()
+    __slots__ = ("_cov",)
 
     def __init__(self, state, order=None):
         state = dict(state)
@@ -40,7 +40,6 @@ class Fit(_Result):
                 state[name] = given
         for name in ("V", "I", "residuals"):
             state[name] = _read_only(state[name])
-        state["cov"] = _read_only(_covariance(state))
         self._state = state
 
     rmse = property(lambda self: self._state["rmse"],
@@ -111,7 +110,11 @@ class Fit(_Result):
         """The free parameters' covariance s²·(JᵀJ)⁻¹, s² = Σresidual² / (points − free), J
         the fitted current's derivatives at the points; NaN where JᵀJ is singular or there
         are no more points than free parameters."""
-        return self._state["cov"]
+        try:
+            return self._cov
+        except AttributeError:
+            self._cov = _read_only(_covariance(self._state))
+            return self._cov
 
     @property
     def corr(self):
