@@ -112,6 +112,7 @@ int RunOnce(const BatchOptions& options, const BatchStreams& s) {
     RecordLayout layout;
     layout.settings = !options.settings.IsDefault();
     layout.solver = options.settings.solver != Solver::Stepping;
+    layout.model = options.settings.model;
     std::string csv = CsvHeader(layout);
     AppendCsvRow(csv, record, layout);
     s.out << csv;
@@ -119,6 +120,7 @@ int RunOnce(const BatchOptions& options, const BatchStreams& s) {
     RecordLayout layout;
     layout.settings = !options.settings.IsDefault();
     layout.solver = options.settings.solver != Solver::Stepping;
+    layout.model = options.settings.model;
     s.out << JsonLine(record, layout);
   }
   s.out.flush();
@@ -188,6 +190,7 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
   study.settings = options.settings;
   study.layout.settings = !options.settings.IsDefault();
   study.layout.solver = options.settings.solver != Solver::Stepping;
+  study.layout.model = options.settings.model;
 
   std::optional<ParameterTable> table;
   std::optional<ParameterVary> vary;
@@ -209,7 +212,7 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
       }
       try {
         if (tableInput) source = &tableInput->buffer;
-        table.emplace(*in, size, source);
+        table.emplace(*in, size, source, options.settings.model);
       } catch (const UsageError& e) {
         throw UsageError("--table " + *options.table + ": " + e.what());
       } catch (const std::system_error& e) {
@@ -222,14 +225,15 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
     } else {
       std::vector<ParameterSteps> steps;
       for (const std::string& v : options.vary) {
-        steps.push_back(ParseParameterSteps(v));
+        steps.push_back(ParseParameterSteps(v, options.settings.model));
         study.layout.settings = study.layout.settings || steps.back().parameter->setting;
       }
       // The base set: the five texts as one run reads them, with the locale's separator,
       // and the command's settings.
       RunInputs inputs;
       inputs.constants = options.settings.constants;
-      const auto parameters = StudyParameters();
+      inputs.secondDiode = options.settings.secondDiode;
+      const auto parameters = StudyParameters(options.settings.model);
       for (std::size_t i = 0, text = 0; i < parameters.size(); ++i) {
         if (!parameters[i].setting) parameters[i].set(inputs, ParseReal(options.texts.at(text++)));
       }

@@ -12,6 +12,7 @@
 
 #include "batch/usage_error.h"
 #include "curve/curve_option_names.h"
+#include "measure/model_name.h"
 #include "measure/number_text.h"
 #include "measure/solver_name.h"
 #include "measure/version.h"
@@ -300,6 +301,17 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
                  "stepping (default, as every earlier listing) or exact: the equation's root")
       ->type_name("SOLVER")
       ->group(settingsGroup);
+  std::string model, Jo2, n2;
+  app.add_option("--model", model,
+                 "single (default) or double: a second diode, with --solver exact")
+      ->type_name("MODEL")
+      ->group(settingsGroup);
+  app.add_option("--Jo2", Jo2, "second diode's saturation current [A/cm²] (default 0)")
+      ->type_name("JO2")
+      ->group(settingsGroup);
+  app.add_option("--n2", n2, "second diode's ideality factor, > 0 (default 2)")
+      ->type_name("N2")
+      ->group(settingsGroup);
 
   app.add_flag("--fit", options.fit, "fit measured curves: the texts are their FILEs")
       ->group(fitGroup);
@@ -393,6 +405,25 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     if (!named) throw UsageError("--solver: '" + solver + "' is neither exact nor stepping");
     options.settings.solver = *named;
   }
+  if (app.count("--model") > 0) {
+    const std::optional<DiodeModel> named = ModelNamed(model);
+    if (!named) throw UsageError("--model: '" + model + "' is neither single nor double");
+    options.settings.model = *named;
+  }
+  for (const auto& [text, name, value] :
+       {std::tuple{&Jo2, "--Jo2", &options.settings.secondDiode.Jo2},
+        std::tuple{&n2, "--n2", &options.settings.secondDiode.n2}}) {
+    if (app.count(name) == 0) continue;
+    if (options.settings.model != DiodeModel::Double) {
+      throw UsageError(std::string(name) + " is for --model double");
+    }
+    *value = ReadSettingNumber(name, *text);
+  }
+  // The stepping search's band is the single diode's; only the exact solver has the second.
+  if (options.settings.model == DiodeModel::Double && !options.fit &&
+      options.settings.solver != Solver::Exact) {
+    throw UsageError("--model double needs the exact solver: add --solver exact");
+  }
 
   if (format == "csv") options.format = RecordFormat::Csv;
   if (format == "json") options.format = RecordFormat::Json;
@@ -435,6 +466,9 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   }
   if (options.fit) {
     if (options.IsStudy()) throw UsageError("--fit cannot be combined with --table or --vary");
+    if (options.settings.model != DiodeModel::Single) {
+      throw UsageError("--model double is not yet for --fit");
+    }
     for (const auto& [present, name] : {std::pair{options.points.has_value(), "--points"},
                                         std::pair{options.listingDir.has_value(), "--listing-dir"},
                                         std::pair{options.pointsDir.has_value(), "--points-dir"}}) {

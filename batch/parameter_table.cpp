@@ -42,8 +42,8 @@ void ParameterTable::CheckSource() const {
 }
 
 ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size,
-                               const FileReadBuffer* source)
-    : reader_(in), source_(source), size_(size) {
+                               const FileReadBuffer* source, DiodeModel model)
+    : reader_(in), source_(source), size_(size), model_(model) {
   CsvRecord header;
   reader_.EndAtLongRecord(true);
   const bool any = reader_.Next(header);
@@ -52,7 +52,7 @@ ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size
   if (!any) throw UsageError("the table has no header line");
   if (!header.problem.empty()) throw UsageError(header.problem);
 
-  const auto parameters = StudyParameters();
+  const auto parameters = StudyParameters(model_);
   parameterColumns_.resize(parameters.size());
   columns_ = header.fields.size();
   std::vector<std::string> names;
@@ -156,7 +156,7 @@ std::optional<double> ParameterTable::Fraction() const {
 
 bool ParameterTable::SetsSettings() const {
   if (solverColumn_) return true;
-  const auto parameters = StudyParameters();
+  const auto parameters = StudyParameters(model_);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     if (parameters[i].setting && parameterColumns_[i]) return true;
   }

@@ -24,8 +24,11 @@ class ParameterTable final : public StudySource {
   /// `size` [bytes], where known, lets Fraction() tell how far the table is read. Where `in`
   /// reads through `source`, a failed read of it raises std::system_error with the system's
   /// code, here or from Next, before any record that it cut short is used.
+  /// Jo2 and n2 are parameter columns only for the double-diode model; otherwise they are
+  /// carried as any other column.
   explicit ParameterTable(std::istream& in, std::optional<std::size_t> size = std::nullopt,
-                          const FileReadBuffer* source = nullptr);
+                          const FileReadBuffer* source = nullptr,
+                          DiodeModel model = DiodeModel::Single);
 
   /// The other columns' names, in table order.
   const std::vector<std::string>& CarriedNames() const { return carriedNames_; }
@@ -44,7 +47,8 @@ class ParameterTable final : public StudySource {
   const FileReadBuffer* source_;
   std::optional<std::size_t> size_;
   std::size_t columns_ = 0;
-  std::vector<std::optional<std::size_t>> parameterColumns_;  ///< per StudyParameters()
+  DiodeModel model_;
+  std::vector<std::optional<std::size_t>> parameterColumns_;  ///< per StudyParameters(model_)
   std::optional<std::size_t> nameColumn_;
   std::optional<std::size_t> solverColumn_;
   std::vector<std::size_t> carriedColumns_;

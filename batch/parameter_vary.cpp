@@ -14,9 +14,9 @@ namespace {
 // Sets are counted and indexed as size_t and reported as doubles; up to 2^53 both are exact.
 constexpr std::size_t kMostSets = std::size_t{1} << 53;
 
-std::string ParameterNames() {
+std::string ParameterNames(DiodeModel model) {
   std::string names;
-  for (const StudyParameter& p : StudyParameters()) {
+  for (const StudyParameter& p : StudyParameters(model)) {
     if (!names.empty()) names += ", ";
     names += p.name;
   }
@@ -36,7 +36,7 @@ double ParameterSteps::Value(std::size_t i) const {
   return static_cast<double>(a + (b - a) * t);
 }
 
-ParameterSteps ParseParameterSteps(std::string_view text) {
+ParameterSteps ParseParameterSteps(std::string_view text, DiodeModel model) {
   const std::string quoted = "--vary '" + std::string(text) + "': ";
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
@@ -44,10 +44,13 @@ ParameterSteps ParseParameterSteps(std::string_view text) {
   }
   ParameterSteps steps;
   const std::string_view name = text.substr(0, equals);
-  steps.parameter = FindStudyParameter(name);
+  steps.parameter = FindStudyParameter(name, model);
   if (steps.parameter == nullptr) {
-    throw UsageError(quoted + "unknown parameter '" + std::string(name) + "' (" + ParameterNames() +
-                     ")");
+    if (FindStudyParameter(name, DiodeModel::Double) != nullptr) {
+      throw UsageError(quoted + "'" + std::string(name) + "' is for --model double");
+    }
+    throw UsageError(quoted + "unknown parameter '" + std::string(name) + "' (" +
+                     ParameterNames(model) + ")");
   }
 
   std::vector<std::string_view> parts;

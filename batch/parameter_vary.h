@@ -27,8 +27,8 @@ struct ParameterSteps {
 /// Reads one --vary text; FROM and TO are read with "." whatever the locale. Raises
 /// UsageError naming the text for an unknown parameter, a number that is not one, a COUNT
 /// that is not a whole number from 1, or log steps between values that are not both above
-/// zero or both below.
-ParameterSteps ParseParameterSteps(std::string_view text);
+/// zero or both below. Jo2 and n2 are parameters of the double-diode model only.
+ParameterSteps ParseParameterSteps(std::string_view text, DiodeModel model = DiodeModel::Single);
 
 /// The sets of one or more --vary: every combination of their values over the base inputs,
 /// the first --vary changing slowest, as nested loops in the order given.

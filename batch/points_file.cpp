@@ -1,6 +1,7 @@
 #include "batch/points_file.h"
 
 #include "core/delivered_power.h"
+#include "measure/model_name.h"
 #include "measure/round_trip_number.h"
 #include "measure/solver_name.h"
 
@@ -17,6 +18,11 @@ std::string PointsCsv(std::span<const IvPoint> points, const RunSettings& settin
             FormatRoundTrip(s.end) + ':' + FormatRoundTrip(s.step);
     if (settings.solver != Solver::Stepping)
       text += ",solver=" + std::string(SolverName(settings.solver));
+    if (settings.model == DiodeModel::Double) {
+      text += ",model=" + std::string(ModelName(settings.model)) +
+              ",Jo2=" + FormatRoundTrip(settings.secondDiode.Jo2) +
+              ",n2=" + FormatRoundTrip(settings.secondDiode.n2);
+    }
     text += '\n';
   }
   text += "V,I,P\n";

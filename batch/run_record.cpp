@@ -11,6 +11,7 @@
 #include "batch/result_columns.h"
 #include "batch/study_parameter.h"
 #include "measure/csv_text.h"
+#include "measure/model_name.h"
 #include "measure/round_trip_number.h"
 #include "measure/solver_name.h"
 
@@ -66,6 +67,7 @@ constexpr std::array<SettingColumn, 6> kSettings{{
 }};
 
 constexpr std::string_view kSolverName = "solver";
+constexpr std::string_view kModelName = "model";
 
 std::optional<double> InputOf(const RunRecord& record, std::size_t i) {
   return i < record.inputs.size() ? record.inputs[i] : std::nullopt;
@@ -95,12 +97,15 @@ RecordJson SettingsJson(const RunSettings& settings) {
   Json j = Json::object();
   RunInputs inputs;
   inputs.constants = settings.constants;
-  for (const StudyParameter& p : StudyParameters()) {
+  inputs.secondDiode = settings.secondDiode;
+  for (const StudyParameter& p : StudyParameters(settings.model)) {
     if (p.setting) j[std::string(p.name)] = Number(p.get(inputs));
   }
   for (const SettingColumn& s : kSettings) j[std::string(s.name)] = Number(s.get(settings));
   if (settings.solver != Solver::Stepping)
     j[std::string(kSolverName)] = std::string(SolverName(settings.solver));
+  if (settings.model != DiodeModel::Single)
+    j[std::string(kModelName)] = std::string(ModelName(settings.model));
   return j;
 }
 
@@ -113,11 +118,11 @@ std::string JsonText(const RecordJson& object) {
 std::vector<std::string> CsvCarriedNames(const RecordLayout& layout) {
   std::vector<std::string> own;
   if (layout.study) own.emplace_back("name");
-  for (const StudyParameter& p : StudyParameters()) {
+  for (const StudyParameter& p : StudyParameters(layout.model)) {
     if (!p.setting) own.emplace_back(p.name);
   }
   if (layout.settings) {
-    for (const StudyParameter& p : StudyParameters()) {
+    for (const StudyParameter& p : StudyParameters(layout.model)) {
       if (p.setting) own.emplace_back(p.name);
     }
     for (const SettingColumn& s : kSettings) own.emplace_back(s.name);
@@ -157,11 +162,11 @@ std::vector<std::string> CsvCarriedNames(const RecordLayout& layout) {
 std::string CsvHeader(const RecordLayout& layout) {
   std::string line;
   if (layout.study) line += "name,";
-  for (const StudyParameter& p : StudyParameters()) {
+  for (const StudyParameter& p : StudyParameters(layout.model)) {
     if (!p.setting) line.append(p.name).append(",");
   }
   if (layout.settings) {
-    for (const StudyParameter& p : StudyParameters()) {
+    for (const StudyParameter& p : StudyParameters(layout.model)) {
       if (p.setting) line.append(p.name).append(",");
     }
     for (const SettingColumn& s : kSettings) line.append(s.name).append(",");
@@ -182,7 +187,7 @@ void AppendCsvRow(std::string& text, const RunRecord& record, const RecordLayout
     AppendCsvField(text, record.name);
     text += ',';
   }
-  const auto parameters = StudyParameters();
+  const auto parameters = StudyParameters(layout.model);
   const auto appendInputs = [&](bool settings) {
     for (std::size_t i = 0; i < parameters.size(); ++i) {
       if (parameters[i].setting != settings) continue;
@@ -215,7 +220,7 @@ void AppendCsvRow(std::string& text, const RunRecord& record, const RecordLayout
 std::string JsonLine(const RunRecord& record, const RecordLayout& layout) {
   Json j = Json::object();
   if (layout.study) j["name"] = record.name;
-  const auto parameters = StudyParameters();
+  const auto parameters = StudyParameters(layout.model);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     if (parameters[i].setting) continue;
     const std::optional<double> input = InputOf(record, i);
@@ -236,6 +241,8 @@ std::string JsonLine(const RunRecord& record, const RecordLayout& layout) {
           record.solverUnread ? Json(nullptr)
                               : Json(std::string(SolverName(record.settings.solver)));
     }
+    if (layout.model != DiodeModel::Single)
+      settings[std::string(kModelName)] = std::string(ModelName(layout.model));
   }
   AddResultsJson(j, record.values, record.texts);
   j["error"] = record.error.empty() ? Json(nullptr) : Json(record.error);

@@ -42,6 +42,9 @@ struct RecordLayout {
   /// settings object. Only where some run may use the exact solver, so that output of the
   /// stepping search stays as it always was.
   bool solver = false;
+  /// The model whose parameters the record names: the double-diode model's adds Jo2 and n2
+  /// after n and T among the settings, and "model" in the settings object.
+  DiodeModel model = DiodeModel::Single;
   std::vector<std::string> carriedNames;
 };
 

@@ -61,10 +61,11 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
   // Every row names the settings it runs with, an error row as a complete one: the
   // command's, and a set's own n and T once they are read.
   record.settings = settings_;
-  const auto parameters = StudyParameters();
+  const auto parameters = StudyParameters(settings_.model);
   record.inputs.resize(parameters.size());
   RunInputs inputs;
   inputs.constants = settings_.constants;
+  inputs.secondDiode = settings_.secondDiode;
   const auto hasOwnText = [&set](std::size_t i) { return i < set.texts.size() && set.texts[i]; };
   if (!set.values) {
     // A setting without a text of its own (n and T of a table without their columns) is
@@ -103,6 +104,7 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
 
   record.settings.constants.n = inputs.constants.n;
   record.settings.constants.T = inputs.constants.T;
+  record.settings.secondDiode = inputs.secondDiode;
   if (set.solver) {
     const std::string field = TrimmedBlanks(*set.solver);
     if (!field.empty()) {

@@ -7,6 +7,7 @@
 
 #include "core/cell_parameters.h"
 #include "core/model_constants.h"
+#include "core/second_diode.h"
 
 namespace solar {
 
@@ -14,6 +15,7 @@ namespace solar {
 struct RunInputs {
   CellParameters cell;
   ModelConstants constants;  ///< n and T may differ per set; the rest is the command's
+  SecondDiode secondDiode;   ///< Jo2 and n2 of the double-diode model, which may differ per set
 };
 
 struct StudyParameter {
@@ -27,10 +29,12 @@ struct StudyParameter {
   bool setting = false;
 };
 
-/// Every parameter, in the order a run reads them and a row writes them.
-std::span<const StudyParameter> StudyParameters();
+/// Every parameter of the model, in the order a run reads them and a row writes them: the
+/// double-diode model's has Jo2 and n2 after the single-diode model's, among the settings.
+std::span<const StudyParameter> StudyParameters(DiodeModel model = DiodeModel::Single);
 
-/// The parameter of exactly that name, or nullptr.
-const StudyParameter* FindStudyParameter(std::string_view name);
+/// The model's parameter of exactly that name, or nullptr.
+const StudyParameter* FindStudyParameter(std::string_view name,
+                                         DiodeModel model = DiodeModel::Single);
 
 }  // namespace solar

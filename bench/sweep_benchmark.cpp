@@ -300,6 +300,47 @@ BENCHMARK_CAPTURE(ExactSweepRun, Exact_InitialCell, kInitialCell)
     ->Name("Sweep/Exact_InitialCell")
     ->Unit(benchmark::kMicrosecond);
 
+// The double-diode model's exact run of the initial cell with a recombination diode
+// (Jo2 1e-8 A/cm², n2 2: it carries the current below 0.45 V), timed in the same loop as
+// the single-diode exact run, interleaved, so that the ratio does not depend on how busy
+// the machine is. Goal: a ratio of at most 2.
+void DoubleDiodeExactRun(benchmark::State& state) {
+  const QuietReport quiet;
+  const CellModel single(kInitialCell);
+  const CellModel dual(kInitialCell, ModelConstants{}, SecondDiode{1e-8, 2});
+  ExactSweep sweep;
+  DiscardingSink sink;
+  std::uint64_t evaluations = 0, allocated = 0;
+  double singleSeconds = 0, doubleSeconds = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = allocations;
+    const double start = CpuSeconds();
+    {
+      MathErrorReportScope reports;
+      sweep.Run(dual, sink);
+    }
+    const double ran = CpuSeconds();
+    evaluations += sweep.Evaluations();
+    allocated += allocations - before;
+    {
+      MathErrorReportScope reports;
+      sweep.Run(single, sink);
+    }
+    singleSeconds += CpuSeconds() - ran;
+    doubleSeconds += ran - start;
+  }
+  using benchmark::Counter;
+  state.counters["double_cpu_us"] = Counter(doubleSeconds * 1e6, Counter::kAvgIterations);
+  state.counters["single_cpu_us"] = Counter(singleSeconds * 1e6, Counter::kAvgIterations);
+  state.counters["ratio_to_single"] = doubleSeconds / singleSeconds;
+  state.counters["per_point"] =
+      Counter(static_cast<double>(evaluations) / kListedPoints, Counter::kAvgIterations);
+  state.counters["allocations"] = Counter(static_cast<double>(allocated), Counter::kAvgIterations);
+}
+BENCHMARK(DoubleDiodeExactRun)
+    ->Name("Sweep/Exact_DoubleDiode_InitialCell")
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace solar
 

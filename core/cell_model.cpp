@@ -9,12 +9,15 @@
 
 namespace solar {
 
-CellModel::CellModel(const CellParameters& parameters, const ModelConstants& constants)
+CellModel::CellModel(const CellParameters& parameters, const ModelConstants& constants,
+                     const SecondDiode& second)
     : parameters_(parameters),
       constants_(constants),
-      Io_(StoreDouble(Widen(parameters.Jo) * Widen(parameters.S))) {
+      second_(second),
+      Io_(StoreDouble(Widen(parameters.Jo) * Widen(parameters.S))),
+      Io2_(second.Jo2 == 0 ? 0 : StoreDouble(Widen(second.Jo2) * Widen(parameters.S))) {
   // Typed parameters are always finite; only a caller handing over an infinity gets here.
-  if (std::isnan(Io_)) throw EInvalidOp();
+  if (std::isnan(Io_) || std::isnan(Io2_)) throw EInvalidOp();
 }
 
 double CellModel::ModelCurrent(double V, double I) const {
@@ -60,6 +63,24 @@ ModelTerms CellModel::Terms(double V, double I) const noexcept {
   // g·Io − Io, multiplication first; Io·(g − 1) would round differently.
   X a = g * Widen(Io_);
   a = a - X{1} * Widen(Io_);
+  if (Io2_ != 0) {
+    // The second diode by the first one's rules, its n in place of n; the single-diode
+    // model never gets here, so its operations stay exactly as they were.
+    const X x2 = (((u * Widen(c.q)) / Widen(second_.n2)) / Widen(c.k)) / Widen(c.T);
+    const double x2d = static_cast<double>(x2);
+    if (std::isinf(x2d)) {
+      e.fault = Fault::Overflow;
+      return terms;
+    }
+    bool overflow2 = false;
+    const X g2 = LimitedExp(x2d, overflow2);
+    e.expOverflow = e.expOverflow || overflow2;
+    a = a + (g2 * Widen(Io2_) - X{1} * Widen(Io2_));
+    if (std::isnan(a)) {  // +∞ of one diode against −∞ of the other
+      e.fault = Fault::InvalidOp;
+      return terms;
+    }
+  }
 
   // The junction voltage is formed a second time; it equals u bit for bit, and the code
   // keeps the operation sequence of docs/numerics.md ("The model current").

@@ -74,24 +74,50 @@ ModelRoot::ModelRoot(const CellModel& model)
   const double knee = std::log(std::fabs(Iph.hi) / (32 * std::fabs(Io_)));
   pairsFrom_ = std::isfinite(knee) ? knee : kInf;
 
-  signA_ = Sign(Rs_) * Sign(Io_);
+  Io2_ = model.Io2();
+  if (Io2_ != 0) {
+    const DoublePair nkT2 = Times(TwoProduct(model.Second().n2, c.k), c.T);
+    const DoublePair beta2 = Divided(c.q, nkT2);
+    beta2Hi_ = beta2.hi;
+    beta2Lo_ = beta2.lo;
+    beta2_ = Widen(beta2.hi) + Widen(beta2.lo);
+    pairs_ = pairs_ && std::fabs(beta2.hi) < 0x1p500 && std::fabs(Io2_) < kSplitLimit;
+    mixedDiodes_ = Sign(Io_) * Sign(Io2_) < 0;
+  }
+  const double knee2 = std::log(std::fabs(Iph.hi) / (32 * std::fabs(Io2_)));
+  pairs2From_ = std::isfinite(knee2) ? knee2 : kInf;
+  betaMax_ = std::fmax(std::fabs(betaHi_), std::fabs(beta2Hi_));
+
+  // A = Rs·(Io·β·e^(β·u) + Io2·β2·e^(β2·u)) takes the sign its diodes share.
+  signA_ = Sign(Rs_) * (Io_ != 0 ? Sign(Io_) : Sign(Io2_));
   // B = 1 + Rs/Rsh = (Rsh + Rs)/Rsh; the sign of a sum is exact where its value is not.
   signB_ = std::isinf(Rsh_) ? 1 : Sign(Rsh_ + Rs_) * Sign(Rsh_);
 
-  const DiodeCircuit circuit{p.Jph * p.S, Io_, Rs_, Gsh_, 1 / beta.hi};
-  const bool solvable = Io_ > 0 && Rs_ > 0 && Gsh_ >= 0 && std::isfinite(circuit.Iph) &&
-                        std::isfinite(Rs_) && std::isfinite(Io_) && std::isfinite(circuit.nVt) &&
-                        circuit.nVt > 0;
+  // With two diodes the first one's closed form is still a start that Newton follows; a
+  // second diode alone (Io = 0) starts from its own.
+  const bool first = Io_ != 0 || Io2_ == 0;
+  const DiodeCircuit circuit{p.Jph * p.S, first ? Io_ : Io2_, Rs_, Gsh_,
+                             1 / (first ? beta.hi : beta2Hi_)};
+  const bool solvable = circuit.Io > 0 && Rs_ > 0 && Gsh_ >= 0 && std::isfinite(circuit.Iph) &&
+                        std::isfinite(Rs_) && std::isfinite(circuit.Io) &&
+                        std::isfinite(circuit.nVt) && circuit.nVt > 0;
   if (solvable) closedForm_.emplace(circuit);
 }
 
 bool ModelRoot::HasOneRoot(double V) const {
   if (Rsh_ == 0) return false;     // the model divides by zero
   if (Rs_ == 0) return Rsh_ != 0;  // explicit: I is the model current itself
+  if (mixedDiodes_) return false;
   if (signA_ * signB_ > 0) return true;
   if (signA_ == 0) return signB_ != 0;  // linear in I
   if (signB_ == 0) {
     // F = Io·e^(β·u) + L with L = −Io + V/Rsh − Jph·S: one root where L and Io differ in sign.
+    if (Io2_ != 0) {
+      // Both diodes rise together: F = Io·e^(β·u) + Io2·e^(β2·u) + L, L = −Io − Io2 + ….
+      const X L = (-Widen(Io_) - Widen(Io2_)) + Widen(V) / Widen(Rsh_) - Iph_;
+      const double diode = Io_ != 0 ? Io_ : Io2_;
+      return (L > 0 && diode < 0) || (L < 0 && diode > 0);
+    }
     const X L = -Widen(Io_) + Widen(V) / Widen(Rsh_) - Iph_;
     return (L > 0 && Io_ < 0) || (L < 0 && Io_ > 0);
   }
@@ -110,6 +136,7 @@ ModelRoot::Evaluation ModelRoot::Evaluate(double V, double I) const {
   if (!(pairs_ && std::fabs(I) < kSplitLimit && std::fabs(V) < kSplitLimit)) {
     return EvaluateExtended(V, I);
   }
+  if (Io2_ != 0) return EvaluateTwoDiodes(V, I);
   Evaluation e;
   const DoublePair p = TwoProduct(I, Rs_);
   const DoublePair s = TwoSum(V, -p.hi);
@@ -154,6 +181,62 @@ ModelRoot::Evaluation ModelRoot::Evaluate(double V, double I) const {
   return e;
 }
 
+// The same residual with the second diode: each diode's current formed as the single
+// diode's is (a pair where it is at least a thirty-second of |I|, a double below), and the
+// large parts of the sum added exactly, so that (diodes − Jph·S) near the open-circuit
+// voltage loses nothing.
+ModelRoot::Evaluation ModelRoot::EvaluateTwoDiodes(double V, double I) const {
+  Evaluation e;
+  const DoublePair p = TwoProduct(I, Rs_);
+  const DoublePair s = TwoSum(V, -p.hi);
+  const DoublePair u = QuickTwoSum(s.hi, s.lo - p.lo);
+  const auto exponent = [&u](double hi, double lo) {
+    const DoublePair t = TwoProduct(u.hi, hi);
+    return QuickTwoSum(t.hi, t.lo + (u.hi * lo + u.lo * hi));
+  };
+  const DoublePair x1 = exponent(betaHi_, betaLo_);
+  const DoublePair x2 = exponent(beta2Hi_, beta2Lo_);
+  e.x = std::fmax(x1.hi, x2.hi);
+  if (!(std::fabs(x1.hi) <= kPairExpLimit && std::fabs(x2.hi) <= kPairExpLimit)) {
+    return EvaluateExtended(V, I);
+  }
+  const DoublePair shunt = TwoProduct(u.hi, GshHi_);
+  const double shuntLo = shunt.lo + (u.hi * GshLo_ + u.lo * GshHi_);
+
+  // One diode's current Io·(e^x − 1) as hi + lo, and e^x for its conductance; false where
+  // it leaves the pairs' range.
+  const auto diode = [&I](double Io, const DoublePair& x, double from, DoublePair& current,
+                          double& E) {
+    current = {0, 0};
+    E = 0;
+    if (Io == 0) return true;
+    const double ex = x.hi >= from ? kInf : std::exp(x.hi);
+    if (std::fabs(Io * ex) <= std::fabs(I) * 0.03125) {
+      E = ex;
+      current.hi = Io * ((std::fabs(x.hi) < 0.5 ? std::expm1(x.hi) : ex - 1) + ex * x.lo);
+      return true;
+    }
+    const DoublePair em1 = PairExpm1(x.hi, x.lo);
+    E = 1 + em1.hi;
+    const DoublePair d = TwoProduct(Io, em1.hi);
+    current = {d.hi, d.lo + Io * em1.lo};
+    return std::fabs(d.hi) < kSplitLimit;
+  };
+  DoublePair d1, d2;
+  double E1 = 0, E2 = 0;
+  if (!diode(Io_, x1, pairsFrom_, d1, E1) || !diode(Io2_, x2, pairs2From_, d2, E2)) {
+    return EvaluateExtended(V, I);
+  }
+  const DoublePair s1 = TwoSum(d1.hi, -IphHi_);
+  const DoublePair s2 = TwoSum(s1.hi, d2.hi);
+  const DoublePair s3 = TwoSum(s2.hi, shunt.hi);
+  const DoublePair s4 = TwoSum(s3.hi, -I);
+  const double low = ((s1.lo + s2.lo) + (s3.lo + s4.lo)) + (((d1.lo + d2.lo) - IphLo_) + shuntLo);
+  e.F = s4.hi + low;
+  Derivatives(e, E1, E2);
+  return e;
+}
+
 // For values beyond the pairs' range: in extended precision throughout, whose range holds
 // every product of doubles.
 ModelRoot::Evaluation ModelRoot::EvaluateExtended(double V, double I) const {
@@ -163,6 +246,15 @@ ModelRoot::Evaluation ModelRoot::EvaluateExtended(double V, double I) const {
   e.x = static_cast<double>(x);
   const X em1 = Io_ == 0 ? X{0} : std::expm1(x);
   const X diode = Io_ == 0 ? X{0} : Widen(Io_) * em1;
+  if (Io2_ != 0) {
+    const X x2 = u * beta2_;
+    e.x = std::fmax(e.x, static_cast<double>(x2));
+    const X em1b = std::expm1(x2);
+    const X diodes = diode + Widen(Io2_) * em1b;
+    e.F = static_cast<double>((diodes - Iph_) + (u * invRsh_ - Widen(I)));
+    Derivatives(e, static_cast<double>(1 + em1), static_cast<double>(1 + em1b));
+    return e;
+  }
   e.F = static_cast<double>((diode - Iph_) + (u * invRsh_ - Widen(I)));
   Derivatives(e, static_cast<double>(1 + em1));
   return e;
@@ -176,12 +268,21 @@ void ModelRoot::Derivatives(Evaluation& e, double E) const {
   e.dF = Rs_ == 0 ? -1 : -(1 + Rs_ * (e.diodeConductance + Gsh_));
 }
 
+void ModelRoot::Derivatives(Evaluation& e, double E, double E2) const {
+  const double g1 = Io_ == 0 ? 0 : Io_ * betaHi_ * E;
+  const double g2 = Io2_ * beta2Hi_ * E2;
+  e.diodeConductance = g1 + g2;
+  e.curvature = g1 * betaHi_ + g2 * beta2Hi_;
+  e.dF = Rs_ == 0 ? -1 : -(1 + Rs_ * (e.diodeConductance + Gsh_));
+}
+
 // For the bisection, over currents up to ±DBL_MAX: in extended precision u·β reaches
 // 10^617 without overflow, and where the exponential is infinite the diode current is an
 // infinity of Io's sign that no other term can cancel, so the sign is always right.
 long double ModelRoot::PlainResidual(double V, double I) const {
   const X u = Widen(V) - Widen(I) * Widen(Rs_);
-  const X diode = Io_ == 0 ? X{0} : Widen(Io_) * std::expm1(u * beta_);
+  X diode = Io_ == 0 ? X{0} : Widen(Io_) * std::expm1(u * beta_);
+  if (Io2_ != 0) diode += Widen(Io2_) * std::expm1(u * beta2_);
   return (diode - Iph_) + (u * invRsh_ - Widen(I));
 }
 
@@ -195,7 +296,8 @@ double ModelRoot::ColdStart(double V) const {
   // The linear part alone, the diode current at its reverse limit −Io: the root where the
   // diode carries little.
   const X B = Rs_ == 0 || std::isinf(Rsh_) ? X{1} : 1 + Widen(Rs_) / Widen(Rsh_);
-  const auto I = static_cast<double>((Widen(V) / Widen(Rsh_) - Iph_ - Widen(Io_)) / B);
+  const auto I =
+      static_cast<double>((Widen(V) / Widen(Rsh_) - Iph_ - (Widen(Io_) + Widen(Io2_))) / B);
   return std::isfinite(I) ? I : 0;
 }
 
@@ -206,7 +308,7 @@ double ModelRoot::ColdStart(double V) const {
 std::optional<ModelRoot::Root> ModelRoot::Newton(double V, double I, int steps,
                                                  std::uint64_t& evaluations) const {
   if (!std::isfinite(I)) return std::nullopt;
-  const double betaRs = std::fabs(betaHi_ * Rs_);
+  const double betaRs = std::fabs((Io2_ == 0 ? betaHi_ : betaMax_) * Rs_);
   for (int k = 0; k < steps; ++k) {
     const Evaluation e = Evaluate(V, I);
     ++evaluations;
@@ -222,7 +324,8 @@ std::optional<ModelRoot::Root> ModelRoot::Newton(double V, double I, int steps,
     // precision, chosen for the current it was evaluated at, holds at the root (with Rs = 0
     // the bound is 0 from any start).
     const double size = std::fabs(step);
-    const double second = Rs_ * Rs_ * betaHi_ * e.diodeConductance;
+    const double second =
+        Io2_ == 0 ? Rs_ * Rs_ * betaHi_ * e.diodeConductance : Rs_ * Rs_ * e.curvature;
     const bool settled =
         next == I ||
         (betaRs * size <= 0.1 && size <= 0.0625 * std::fabs(next) &&

@@ -18,6 +18,8 @@ constexpr std::string_view kLightPower = "入射光の電力密度 Pin";
 constexpr std::string_view kStart = "掃引の開始電圧";
 constexpr std::string_view kEnd = "掃引の終了電圧";
 constexpr std::string_view kStep = "掃引の電圧刻み";
+constexpr std::string_view kSecondSaturation = "第二ダイオードの飽和電流密度 Jo2";
+constexpr std::string_view kSecondIdeality = "第二ダイオードの理想係数 n2";
 
 // As in the program's other messages, a blank stands only between a Latin name or number
 // and the Japanese text around it.
@@ -67,6 +69,11 @@ void CheckRunSettings(const RunSettings& settings) {
   // The default grid's 1200 points need no count; a study checks its settings once a set.
   if (s != SweepRange{} && CountSweepPoints(s) > kMaxSweepPoints) {
     Reject("掃引の点数", std::to_string(kMaxSweepPoints) + " 以下でなければなりません");
+  }
+  if (settings.model == DiodeModel::Double) {
+    CheckFinite(settings.secondDiode.Jo2, kSecondSaturation);
+    CheckPositive(settings.secondDiode.n2, kSecondIdeality);
+    if (settings.solver != Solver::Exact) Reject("二ダイオードモデル", "解法 厳密解 で計算します");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/model_constants.h"
+#include "core/second_diode.h"
 #include "core/solver.h"
 #include "core/sweep_range.h"
 
@@ -20,8 +21,22 @@ struct RunSettings {
   ModelConstants constants;
   SweepRange sweep;
   Solver solver = Solver::Stepping;
+  /// The double-diode model needs the exact solver: the stepping search and its band are
+  /// the single-diode model's.
+  DiodeModel model = DiodeModel::Single;
+  SecondDiode secondDiode;  ///< its second diode; used only with DiodeModel::Double
 
-  bool IsDefault() const { return *this == RunSettings{}; }
+  /// The second diode a run's model has: none (Jo2 = 0) with the single-diode model.
+  SecondDiode ModelSecondDiode() const {
+    return model == DiodeModel::Double ? secondDiode : SecondDiode{};
+  }
+
+  /// A second diode kept while the model is single is no setting of the run.
+  bool IsDefault() const {
+    RunSettings s = *this;
+    if (s.model == DiodeModel::Single) s.secondDiode = {};
+    return s == RunSettings{};
+  }
   friend bool operator==(const RunSettings&, const RunSettings&) = default;
 };
 
@@ -32,9 +47,10 @@ struct RunSettings {
 std::uint64_t CountSweepPoints(const SweepRange& sweep, std::uint64_t limit = kMaxSweepPoints);
 
 /// Raises ESettingError for the first setting outside its rule, in the order n, T, k, q,
-/// Pin, start, end, step, the order of the end and the start, the number of points: every
-/// value must be finite, n, T, k, q, Pin and the step above 0, the end not below the start,
-/// and the sweep at most kMaxSweepPoints points long.
+/// Pin, start, end, step, the order of the end and the start, the number of points, and
+/// with the double-diode model Jo2, n2 and the solver: every value must be finite, n, T, k,
+/// q, Pin, n2 and the step above 0, the end not below the start, the sweep at most
+/// kMaxSweepPoints points long, and the double-diode model solved exactly.
 void CheckRunSettings(const RunSettings& settings);
 
 }  // namespace solar

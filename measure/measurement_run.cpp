@@ -43,7 +43,7 @@ ResultTexts MeasurementRun::Execute(std::string_view S, std::string_view Jo, std
 
 ResultTexts MeasurementRun::Execute(const CellParameters& parameters) {
   parameters_ = parameters;
-  const CellModel model(parameters_, settings_.constants);
+  const CellModel model(parameters_, settings_.constants, settings_.ModelSecondDiode());
   tracking_.StartRun();
   if (listedPoints_ != nullptr) listedPoints_->clear();
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "measure/model_name.h"
 #include "measure/solver_name.h"
 
 namespace solar {
@@ -19,7 +20,7 @@ struct SettingRow {
   std::string_view (*word)(const RunSettings& s);
 };
 
-constexpr std::array<SettingRow, 9> kRows{{
+constexpr std::array<SettingRow, 12> kRows{{
     {"n", [](const RunSettings& s) { return s.constants.n; }, nullptr},
     {"T", [](const RunSettings& s) { return s.constants.T; }, nullptr},
     {"k", [](const RunSettings& s) { return s.constants.k; }, nullptr},
@@ -29,6 +30,10 @@ constexpr std::array<SettingRow, 9> kRows{{
     {"Vend", [](const RunSettings& s) { return s.sweep.end; }, nullptr},
     {"Vstep", [](const RunSettings& s) { return s.sweep.step; }, nullptr},
     {"solver", nullptr, [](const RunSettings& s) { return SolverName(s.solver); }},
+    {"model", nullptr, [](const RunSettings& s) { return ModelName(s.model); }},
+    // The second diode only where the model has one: a single-diode run names neither.
+    {"Jo2", [](const RunSettings& s) { return s.ModelSecondDiode().Jo2; }, nullptr},
+    {"n2", [](const RunSettings& s) { return s.ModelSecondDiode().n2; }, nullptr},
 }};
 
 bool Differs(const SettingRow& row, const RunSettings& settings) {

@@ -9,14 +9,15 @@
 namespace solar {
 
 /// The settings that differ from the defaults as NAME=VALUE words one blank apart, in the
-/// order n, T, k, q, Pin, Vstart, Vend, Vstep, solver: each name the batch command's CSV
-/// column (or option) for it, each number in `number`'s text, the solver as "exact" or
-/// "stepping" ("n=1.2 T=320", "Vend=1.2 solver=exact"). Empty for the default settings, so
-/// that a text that appends it stays as it was for a default run.
+/// order n, T, k, q, Pin, Vstart, Vend, Vstep, solver, model, Jo2, n2: each name the batch
+/// command's CSV column (or option) for it, each number in `number`'s text, the solver as
+/// "exact" or "stepping", the model as "double" ("n=1.2 T=320", "Vend=1.2 solver=exact",
+/// "solver=exact model=double Jo2=1e-08"); Jo2 and n2 only with the double-diode model. Empty for
+/// the default settings, so that a text that appends it stays as it was for a default run.
 std::string SettingAssignments(const RunSettings& settings, std::string (*number)(double));
 
 /// How many settings SettingAssignments can name: one per member of RunSettings, of its
-/// constants and of its sweep.
+/// constants, of its sweep and of its second diode.
 std::size_t SettingAssignmentCount();
 
 }  // namespace solar

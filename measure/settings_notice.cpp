@@ -36,6 +36,10 @@ std::string SettingsNotice(const RunSettings& settings) {
                     FormatReal(s.step) + " V");
   }
   if (settings.solver == Solver::Exact) parts.emplace_back("解法 厳密解");
+  if (settings.model == DiodeModel::Double) {
+    const SecondDiode& d = settings.secondDiode;
+    parts.push_back("二ダイオード " + Part("Jo2", d.Jo2, "A/cm^2") + " " + Part("n2", d.n2, ""));
+  }
 
   std::string notice;
   for (const std::string& part : parts) {

@@ -75,6 +75,23 @@ void SettingsDialog::createFields() {
   grid_->addWidget(solverLabel, 7, 0);
   grid_->addWidget(ComboSolver, 7, 1, 1, 2);
 
+  // In the order of DiodeModel: the index is the enumerator.
+  ComboModel = new QComboBox(this);
+  ComboModel->setObjectName(QStringLiteral("ComboModel"));
+  ComboModel->addItem(QStringLiteral("単一ダイオード"));
+  ComboModel->addItem(QStringLiteral("二ダイオード"));
+  auto* modelLabel = new QLabel(QStringLiteral("モデル"), this);
+  modelLabel->setBuddy(ComboModel);
+  grid_->addWidget(modelLabel, 8, 0);
+  grid_->addWidget(ComboModel, 8, 1, 1, 2);
+  EditJo2 = addField(9, "第二ダイオードの飽和電流密度 Jo2", "EditJo2", "A/cm^2");
+  EditN2 = addField(10, "第二ダイオードの理想係数 n2", "EditN2", "");
+  connect(ComboModel, &QComboBox::activated, this, [this](int index) {
+    // The stepping search's band is the single diode's: two diodes are solved exactly.
+    if (index == 1) ComboSolver->setCurrentIndex(1);
+    showModel(index);
+  });
+
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid_);
 }
@@ -115,6 +132,15 @@ void SettingsDialog::showSettings(const RunSettings& settings) {
   for (const auto& [field, value] : fields) field->setText(FromBytes(FormatReal(value)));
   CheckSi->setChecked(c.UsesExactSiValues());
   ComboSolver->setCurrentIndex(settings.solver == Solver::Exact ? 1 : 0);
+  EditJo2->setText(FromBytes(FormatReal(settings.secondDiode.Jo2)));
+  EditN2->setText(FromBytes(FormatReal(settings.secondDiode.n2)));
+  ComboModel->setCurrentIndex(settings.model == DiodeModel::Double ? 1 : 0);
+  showModel(ComboModel->currentIndex());
+}
+
+void SettingsDialog::showModel(int index) {
+  EditJo2->setEnabled(index == 1);
+  EditN2->setEnabled(index == 1);
 }
 
 void SettingsDialog::restoreDefaults() {
@@ -132,6 +158,12 @@ void SettingsDialog::accept() {
     s.sweep.end = Read(EditEnd);
     s.sweep.step = Read(EditStep);
     s.solver = ComboSolver->currentIndex() == 1 ? Solver::Exact : Solver::Stepping;
+    // A single-diode run keeps no second diode: its settings stay the defaults'.
+    if (ComboModel->currentIndex() == 1) {
+      s.model = DiodeModel::Double;
+      s.secondDiode.Jo2 = Read(EditJo2);
+      s.secondDiode.n2 = Read(EditN2);
+    }
     CheckRunSettings(s);
     settings_ = s;
   } catch (const std::exception& error) {

@@ -13,8 +13,8 @@ class QPushButton;
 namespace solar {
 
 /// The "設定…" dialog: the model's constants n, T and Pin, the choice of the exact SI values
-/// for k and q, the sweep's start, end and step, and the solver, for the runs of this
-/// session. The
+/// for k and q, the sweep's start, end and step, the solver, and the model (one diode, or
+/// two with the second's Jo2 and n2, solved exactly), for the runs of this session. The
 /// fields read and write numbers as the parameter fields do, with the locale's separator.
 /// OK keeps the dialog open while a field is not a number or a setting breaks its rule,
 /// and shows why in the error box.
@@ -31,6 +31,11 @@ class SettingsDialog final : public QDialog {
   QCheckBox* CheckSi;
   /// The solver: item 0 the stepping search (the default), item 1 the exact root.
   QComboBox* ComboSolver;
+  /// The model: item 0 the single-diode model (the default), item 1 the double-diode model,
+  /// whose fields EditJo2 and EditN2 are enabled only then; choosing it chooses the exact
+  /// solver.
+  QComboBox* ComboModel;
+  QLineEdit *EditJo2, *EditN2;
   QPushButton *ButtonDefaults, *ButtonOk, *ButtonCancel;
 
  signals:
@@ -46,6 +51,7 @@ class SettingsDialog final : public QDialog {
   void createButtons();
   QLineEdit* addField(int row, const char* name, const char* objectName, const char* unit);
   void showSettings(const RunSettings& settings);
+  void showModel(int index);
 
   RunSettings settings_;
   QGridLayout* grid_ = nullptr;

@@ -67,9 +67,11 @@ inline Quad QuadExpm1Series(Quad x) {
 }
 
 /// The equation Io·(e^(β·u) − 1) + u/Rsh − Jph·S − I with u = V − I·Rs and β = q/(n·k·T),
-/// every operation in quadruple precision on the model's doubles.
+/// every operation in quadruple precision on the model's doubles; with the model's second
+/// diode Io2·(e^(β2·u) − 1), β2 = q/(n2·k·T), joins it.
 struct QuadEquation {
   Quad Io, Rs, Rsh, Iph, beta;
+  Quad Io2 = 0, beta2 = 0;
 
   explicit QuadEquation(const CellModel& model)
       : Io(Q(model.Io())),
@@ -77,18 +79,26 @@ struct QuadEquation {
         Rsh(Q(model.Parameters().Rsh)),
         Iph(Q(model.Parameters().Jph) * Q(model.Parameters().S)),
         beta(Q(model.Constants().q) /
-             (Q(model.Constants().n) * Q(model.Constants().k) * Q(model.Constants().T))) {}
+             (Q(model.Constants().n) * Q(model.Constants().k) * Q(model.Constants().T))) {
+    if (model.Io2() != 0) {
+      Io2 = Q(model.Io2());
+      beta2 = Q(model.Constants().q) /
+              (Q(model.Second().n2) * Q(model.Constants().k) * Q(model.Constants().T));
+    }
+  }
 
   Quad Residual(Quad V, Quad I) const {
     const Quad u = V - I * Rs;
     const Quad shunt = std::isinf(static_cast<double>(Rsh)) ? Q(0) : u / Rsh;
-    return Io * (QuadExp(beta * u) - 1) + shunt - Iph - I;
+    const Quad second = Io2 == 0 ? Q(0) : Io2 * (QuadExp(beta2 * u) - 1);
+    return Io * (QuadExp(beta * u) - 1) + second + shunt - Iph - I;
   }
   /// The largest of its terms at a root [A]: the scale of its roundings.
   double Scale(double V, double I) const {
     const Quad u = Q(V) - Q(I) * Rs;
     Quad largest = QuadAbs(Iph);
-    for (const Quad t : {QuadAbs(Io * QuadExp(beta * u)), QuadAbs(Q(I)), QuadAbs(Io)})
+    for (const Quad t : {QuadAbs(Io * QuadExp(beta * u)), QuadAbs(Q(I)), QuadAbs(Io),
+                         QuadAbs(Io2 * QuadExp(beta2 * u))})
       if (t > largest) largest = t;
     return static_cast<double>(largest);
   }

@@ -27,9 +27,10 @@ constexpr std::size_t MemberCount() {
 }
 
 TEST(SettingAssignments, HasOneNameForEveryMemberOfTheSettings) {
-  // The constants and the sweep count for their own members.
-  EXPECT_EQ(SettingAssignmentCount(), MemberCount<RunSettings>() - 2 +
-                                          MemberCount<ModelConstants>() + MemberCount<SweepRange>())
+  // The constants, the sweep and the second diode count for their own members.
+  EXPECT_EQ(SettingAssignmentCount(), MemberCount<RunSettings>() - 3 +
+                                          MemberCount<ModelConstants>() +
+                                          MemberCount<SweepRange>() + MemberCount<SecondDiode>())
       << "a member added to RunSettings needs its name in SettingAssignments";
 }
 
@@ -69,6 +70,18 @@ const AssignmentCase kAssignmentCases[] = {
        s.constants.T = 320;
      },
      "T=320 solver=exact", "T=320 solver=exact"},
+    {"the double-diode model with its second diode; n2 at its default is not named",
+     [](RunSettings& s) {
+       s.solver = Solver::Exact;
+       s.model = DiodeModel::Double;
+       s.secondDiode.Jo2 = 1e-8;
+     },
+     "solver=exact model=double Jo2=1e-08", "solver=exact model=double Jo2=1E-8"},
+    {"a second diode kept while the model is single names nothing of it",
+     [](RunSettings& s) {
+       s.secondDiode = {1e-8, 1.8};
+     },
+     "", ""},
 };
 
 TEST(SettingAssignments, NamesEachSettingThatDiffersInTheBatchCommandsForm) {

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The double-diode model chosen in the settings dialog, through the real window on a
+# virtual X display by real key events: a run with the defaults, then in 設定… モデル
+# 二ダイオード (which chooses the exact solver) with Jo2 1E-8, and a second run; the runs
+# CSV names the second run's model, and Memo.txt holds exactly what the batch command lists
+# for the two runs.
+#
+#   xvfb_double_diode.sh PROGRAM CLOSE_WINDOW BATCH_COMMAND
+set -euo pipefail
+
+source "$(dirname "$0")/../../scripts/first_window.sh"
+[ "${1:-}" = --inside ] || rerun_under_xvfb 1024x768 "$0" "$@"
+program=$2
+close_window=$3
+batch=$4
+unset QT_QPA_PLATFORM
+use_private_runtime_dir
+export LC_ALL=C.UTF-8  # "." as the decimal separator of the fields and the listing
+
+mkdir expected window
+cd window
+"$program" &
+pid=$!
+
+fail() {
+  echo "xvfb double diode test: $*" >&2
+  kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
+window=$(first_window_of "$pid") || fail "no window appeared"
+
+# The id of the dialog or menu that has just opened.
+other_window() { other_window_of "$pid" "$window"; }
+
+# Waits until only the main window is visible.
+no_other_window() { only_window_of "$pid" "$window"; }
+
+# 測定, then the wait until Memo.txt has grown past $1 bytes.
+measure() {
+  xdotool mousemove --window "$window" 709 44 click 1
+  for _ in $(seq 600); do
+    [ -e Memo.txt ] && [ "$(stat -c %s Memo.txt)" -gt "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the run did not grow Memo.txt past $1 bytes"
+}
+
+measure 0
+first=$(stat -c %s Memo.txt)
+
+# The settings dialog from the keyboard; from its first field n, the eighth Tab reaches モデル,
+# Down chooses 二ダイオード, the next Tab its Jo2 field; Enter is OK.
+xdotool mousemove --window "$window" 116 42 click 1
+xdotool key ctrl+comma
+dialog=$(other_window) || fail "Ctrl+, opened no settings dialog"
+sleep 0.5
+xdotool key --window "$dialog" Tab Tab Tab Tab Tab Tab Tab Tab
+xdotool key Down
+xdotool key Tab ctrl+a
+xdotool type --delay 20 1E-8
+xdotool key Return
+no_other_window || fail "the settings dialog stayed open (refused the double-diode settings?)"
+sleep 0.3
+measure "$first"
+
+# データをCSVで保存…, the menu's third entry, and the file's path typed into its dialog.
+xdotool mousemove --window "$window" 300 300 click 3
+other_window > /dev/null || fail "no chart menu appeared"
+sleep 0.3
+xdotool key Down Down Down Return
+dialog=$(other_window) || fail "no file dialog appeared"
+xdotool mousemove --window "$dialog" 20 20
+sleep 0.5
+xdotool type --delay 20 "$PWD/runs.csv"
+xdotool key Return
+no_other_window || fail "the file dialog stayed open"
+for _ in $(seq 100); do
+  [ -s runs.csv ] && break
+  sleep 0.1
+done
+[ -s runs.csv ] || fail "the runs CSV was not saved"
+
+expected_comments='# run 1: S=0.5 Jo=1e-12 Jph=0.01 Rs=10 Rsh=50000
+# run 2: S=0.5 Jo=1e-12 Jph=0.01 Rs=10 Rsh=50000 solver=exact model=double Jo2=1e-08
+run,V,I,P'
+[ "$(sed -n 1,3p runs.csv)" = "$expected_comments" ] ||
+  fail "the runs CSV begins otherwise: $(sed -n 1,3p runs.csv)"
+echo "xvfb double diode test: $(sed -n 2p runs.csv)"
+
+# The listing: the batch command's listings of the same two runs, the second without its
+# header line, byte for byte.
+(cd ../expected && "$batch" --listing default.txt 0.5 1E-12 0.01 10 50000 > /dev/null &&
+  "$batch" --listing double.txt --solver exact --model double --Jo2 1E-8 \
+    0.5 1E-12 0.01 10 50000 > /dev/null &&
+  { cat default.txt; tail -c +"$(($(head -n 1 double.txt | wc -c) + 1))" double.txt; } > both.txt)
+cmp Memo.txt ../expected/both.txt || fail "Memo.txt is not the batch command's listing of the runs"
+
+"$close_window" "$window" || fail "the window could not be closed"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "xvfb double diode test: passed"
