@@ -17,7 +17,7 @@ if [ "${1-}" = --new-curve ]; then new_curve=true; shift; fi
 program=${1:-$root/build/batch/solar-iv-measure}
 curve=data/examples/measured-cell.csv
 picture=${SCREENSHOT_DIR:-docs}/fit-example.png
-bash scripts/deps.sh gnuplot-nox
+bash scripts/deps.sh only gnuplot-nox
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -58,7 +58,12 @@ for page in solar-iv solar-iv-measure; do
     fail "man cannot show the page of $page"
   [[ "$rendered" != *'??'* ]] || fail "man $page shows ??"
   [[ "$rendered" == *'cm²'* ]] || fail "man $page does not show cm²"
+  # Under LANG=C the window's Japanese labels are given in romaji: groff warns of nothing.
+  warnings=$(LC_ALL=C LANG=C MANWIDTH=100 man --warnings -P cat "$page" 2>&1 >/dev/null || true)
+  [ -z "$warnings" ] || fail "man $page under LANG=C warns: $(head -n 3 <<<"$warnings")"
 done
+[[ "$(LC_ALL=C MANWIDTH=100 man -P cat solar-iv 2>/dev/null | tr -s ' \n' '  ')" == *"press sokutei (measure;"* ]] ||
+  fail "man solar-iv under LANG=C does not name the button 測定 in romaji"
 
 # The copyright file, machine-readable, and a maintainer that is someone's address.
 copyright=/usr/share/doc/solar-iv/copyright

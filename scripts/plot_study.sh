@@ -10,7 +10,7 @@ if [ $# -ne 4 ]; then
 fi
 study=$1 x=$2 y=$3 picture=$4
 cd "$(dirname "$0")/.." && root=$PWD && cd - >/dev/null
-bash "$root/scripts/deps.sh" gnuplot-nox
+bash "$root/scripts/deps.sh" only gnuplot-nox
 
 # The names are given to gnuplot as data, never as commands.
 gnuplot \
