@@ -81,11 +81,38 @@ struct BlockOutcome {
   std::exception_ptr error;  // a setting outside its rule
 };
 
+// A block out of order is solved bin by bin in voltage order, as many bins of equal width
+// as points, so that each root starts from a near neighbour: a counting sort into bins costs
+// a few nanoseconds a point where a full sort would cost as much as a root.
+
+/// The points of [begin, end) bin by bin, ascending; in each bin and after the last (the
+/// voltages that are no number) in their own order.
+void BinnedOrder(const Operand& V, std::size_t begin, std::size_t end,
+                 std::vector<std::size_t>& order, std::vector<std::size_t>& counts) {
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (std::isfinite(V.At(i))) {
+      low = std::min(low, V.At(i));
+      high = std::max(high, V.At(i));
+    }
+  }
+  const std::size_t bins = high > low ? end - begin : 1;
+  const double perBin = high > low ? static_cast<double>(bins) / (high - low) : 0;
+  const auto bin = [&](double v) {
+    if (!std::isfinite(v)) return bins;  // the no-numbers' own, last
+    return std::min(bins - 1, static_cast<std::size_t>((v - low) * perBin));
+  };
+  counts.assign(bins + 2, 0);
+  for (std::size_t i = begin; i < end; ++i) ++counts[bin(V.At(i)) + 1];
+  for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+  for (std::size_t i = begin; i < end; ++i) order[counts[bin(V.At(i))]++] = i;
+}
+
 /// Solves points [begin, end) into out; with scalar parameters a block not in order is
-/// solved in the order of its voltages, so that each root starts from its neighbour's.
+/// solved bin by bin, so that each root starts from its neighbour's.
 void SolveBlock(const std::array<Operand, 8>& operands, bool siConstants, bool scalarParameters,
                 std::size_t begin, std::size_t end, double* out, std::vector<std::size_t>& order,
-                BlockOutcome& outcome) {
+                std::vector<std::size_t>& counts, BlockOutcome& outcome) {
   KeptMathReport kept;
   const auto voltage = [&](std::size_t i) { return operands[0].At(i); };
   order.resize(end - begin);
@@ -95,7 +122,7 @@ void SolveBlock(const std::array<Operand, 8>& operands, bool siConstants, bool s
     const auto down = [&](std::size_t a, std::size_t b) { return voltage(a) > voltage(b); };
     if (!std::is_sorted(order.begin(), order.end(), up) &&
         !std::is_sorted(order.begin(), order.end(), down)) {
-      std::stable_sort(order.begin(), order.end(), up);
+      BinnedOrder(operands[0], begin, end, order, counts);
     }
   }
   std::array<double, 7> previous{};
@@ -199,10 +226,10 @@ void AddExactCurrent(py::module_& m) {
           const std::size_t threads = std::min<std::size_t>(std::max(1u, jobs), blocks);
           std::atomic<std::size_t> next{0};
           const auto work = [&] {
-            std::vector<std::size_t> order;
+            std::vector<std::size_t> order, counts;
             for (std::size_t b = next++; b < blocks; b = next++) {
               SolveBlock(operands, siConstants, scalarParameters, b * kBlock,
-                         std::min(points, (b + 1) * kBlock), out, order, outcomes[b]);
+                         std::min(points, (b + 1) * kBlock), out, order, counts, outcomes[b]);
             }
           };
           if (threads <= 1) {

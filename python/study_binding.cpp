@@ -76,8 +76,8 @@ void AddStudy(py::module_& m) {
   m.def(
       "study",
       [](py::handle table, py::handle jobs, py::handle n, py::handle T, py::handle Pin,
-         py::handle sweep, bool siConstants, const std::string& solver) {
-        StudyColumns source(table);
+         py::handle sweep, bool siConstants, const std::string& solver, std::size_t firstRow) {
+        StudyColumns source(table, firstRow);
         StudyOptions options;
         options.separator = '.';
         options.settings = SettingsArguments(n, T, Pin, sweep, siConstants, solver);
@@ -120,7 +120,7 @@ void AddStudy(py::module_& m) {
       },
       "A study's rows, in the batch command's units; solar_iv.study gives them in SI units.",
       py::arg("table"), py::arg("jobs"), py::arg("n"), py::arg("T"), py::arg("Pin"),
-      py::arg("sweep"), py::arg("si_constants"), py::arg("solver"));
+      py::arg("sweep"), py::arg("si_constants"), py::arg("solver"), py::arg("first_row"));
 }
 
 }  // namespace solar::python

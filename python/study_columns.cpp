@@ -79,7 +79,7 @@ py::object ColumnsOf(py::handle table) {
 
 }  // namespace
 
-StudyColumns::StudyColumns(py::handle table) {
+StudyColumns::StudyColumns(py::handle table, std::size_t firstRow) : firstRow_(firstRow) {
   const auto parameters = StudyParameters();
   parameters_.resize(parameters.size());
   bool first = true;
@@ -136,7 +136,7 @@ bool StudyColumns::Next(StudySet& set) {
   if (next_ >= rows_) return false;
   set = StudySet{};
   set.index = next_;
-  set.line = next_ + 2;
+  set.line = firstRow_ + next_ + 2;
   set.texts.resize(parameters_.size());
   for (std::size_t i = 0; i < parameters_.size(); ++i) {
     if (parameters_[i]) set.texts[i] = (*parameters_[i])[next_];

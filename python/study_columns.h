@@ -23,7 +23,9 @@ class StudyColumns final : public StudySource {
   /// Raises ValueError for a column named like a parameter but for its case, a missing
   /// parameter's column, or columns of different lengths; TypeError for a table that is no
   /// mapping of names to columns.
-  explicit StudyColumns(pybind11::handle table);
+  /// `firstRow` is the table's first row's index in a larger table it is a part of (a
+  /// partition of a dask DataFrame), so that the lines in errors are the whole table's.
+  explicit StudyColumns(pybind11::handle table, std::size_t firstRow = 0);
 
   std::size_t Rows() const { return rows_; }
   bool Next(StudySet& set) override;
@@ -33,6 +35,7 @@ class StudyColumns final : public StudySource {
   using Column = std::vector<std::string>;
   std::size_t rows_ = 0;
   std::size_t next_ = 0;
+  std::size_t firstRow_ = 0;
   std::vector<std::optional<Column>> parameters_;  ///< per StudyParameters()
   std::optional<Column> names_;
   std::optional<Column> solvers_;

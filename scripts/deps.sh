@@ -26,6 +26,8 @@ test_packages=(
   poppler-utils
   python3-dev python3-numpy pybind11-dev python3-pytest
   python3-scipy python3-pandas python3-matplotlib
+  python3-dask python3-distributed
+  python3-venv python3-pip python3-setuptools python3-wheel python3-build
   help2man dpkg-dev desktop-file-utils appstream lintian
 )
 

@@ -187,8 +187,14 @@ def study(table, *, jobs=None, n=1.5, T=300, Pin=0.1, sweep=(-0.2, 1.0, 0.001), 
     without error, with the message --table gives (a row's line is its index plus 2, as in
     the table's CSV). The rows are the same whatever the number of jobs.
     """
+    return _study(table, 0, jobs=jobs, n=n, T=T, Pin=Pin, sweep=sweep, si_constants=si_constants,
+                  solver=solver)
+
+
+def _study(table, first_row, *, jobs, n, T, Pin, sweep, si_constants, solver):
+    """study's rows of a table that starts at the row first_row of a larger one."""
     result = _solar_iv.study(table, _jobs(jobs), n, T, Pin, sweep, _flag(si_constants, "si_constants"),
-                             _str(solver, "solver"))
+                             _str(solver, "solver"), first_row)
     figures = si_figures({k: result[k] for k in FIGURES})
     return {**figures, "error": result["error"]}
 
@@ -286,3 +292,12 @@ def fit(curve, I=None, *, S=1, T=300, n=None, si_constants=False, dark=None, los
 
 
 from ._single_diode import i_from_v, singlediode, v_from_i  # noqa: E402
+
+
+def __getattr__(name):
+    # solar_iv.dask imports dask only when asked for.
+    if name == "dask":
+        import importlib
+
+        return importlib.import_module(".dask", __name__)
+    raise AttributeError(f"module 'solar_iv' has no attribute {name!r}")

@@ -88,24 +88,31 @@ def singlediode(photocurrent, saturation_current, resistance_series, resistance_
     i_sc = i_from_v(0.0, Iph, Io, Rs, Rsh, a)
     v_oc = v_from_i(0.0, Iph, Io, Rs, Rsh, a)
     with np.errstate(all="ignore"):
-        lit = v_oc > 0
-        low = np.zeros_like(v_oc)
-        high = np.where(lit, v_oc, 0.0)
-        V = np.where(lit, 0.8 * v_oc, 0.0)
+        shape = np.shape(v_oc)
+        cells = [np.broadcast_to(x, shape).ravel() for x in (Iph, Io, Rs, Rsh, a, G)]
+        voc = np.ravel(v_oc)
+        V = np.where(voc > 0, 0.8 * voc, 0.0)
+        low, high = np.zeros_like(voc), np.where(voc > 0, voc, 0.0)
+        # Only the cells still moving are solved again.
+        active = np.flatnonzero((voc > 0) & np.isfinite(voc))
         for _ in range(100):
-            I = i_from_v(V, Iph, Io, Rs, Rsh, a)
-            d1, d2 = _slopes(V, I, Iph, Io, Rs, G, a)
-            h = I + V * d1  # dP/dV
-            dh = 2 * d1 + V * d2
-            low = np.where(h > 0, V, low)
-            high = np.where(h <= 0, V, high)
-            newton = V - h / dh
-            inside = (newton > low) & (newton < high) & np.isfinite(newton)
-            following = np.where(inside, newton, (low + high) / 2)
-            done = ~lit | (np.abs(following - V) <= 2 * np.spacing(np.abs(V)))
-            V = np.where(lit, following, 0.0)
-            if np.all(done | ~np.isfinite(V)):
+            if active.size == 0:
                 break
+            c = [x[active] for x in cells]
+            v = V[active]
+            I = i_from_v(v, *c[:5])
+            d1, d2 = _slopes(v, I, c[0], c[1], c[2], c[5], c[4])
+            h = I + v * d1  # dP/dV
+            dh = 2 * d1 + v * d2
+            lo = np.where(h > 0, v, low[active])
+            hi = np.where(h <= 0, v, high[active])
+            newton = v - h / dh
+            inside = (newton > lo) & (newton < hi) & np.isfinite(newton)
+            following = np.where(inside, newton, (lo + hi) / 2)
+            low[active], high[active], V[active] = lo, hi, following
+            moving = (np.abs(following - v) > 1e-13 * v) & np.isfinite(following)
+            active = active[moving]
+        V = V.reshape(shape)
         v_mp = V
         i_mp = i_from_v(v_mp, Iph, Io, Rs, Rsh, a)
         p_mp = v_mp * i_mp
