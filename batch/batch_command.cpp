@@ -319,7 +319,10 @@ int RunCommandLine(int argc, const char* const* argv, const BatchStreams& stream
   }
   // Settings are checked before any run starts: a bad one is the command line's fault.
   try {
-    CheckRunSettings(options.settings);
+    // A fit's double-diode model is the fit's, not a run's: its runs are single-diode ones.
+    RunSettings checked = options.settings;
+    if (options.fit) checked.model = DiodeModel::Single;
+    CheckRunSettings(checked);
   } catch (const ESettingError& e) {
     if (options.action == BatchOptions::Action::Run) return ReportUsageError(streams.err, e.what());
   }

@@ -303,13 +303,13 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
       ->group(settingsGroup);
   std::string model, Jo2, n2;
   app.add_option("--model", model,
-                 "single (default) or double: a second diode, with --solver exact")
+                 "single (default) or double: a second diode (runs: with --solver exact)")
       ->type_name("MODEL")
       ->group(settingsGroup);
   app.add_option("--Jo2", Jo2, "second diode's saturation current [A/cm²] (default 0)")
       ->type_name("JO2")
       ->group(settingsGroup);
-  app.add_option("--n2", n2, "second diode's ideality factor, > 0 (default 2)")
+  app.add_option("--n2", n2, "second diode's ideality, > 0 (default 2); with --fit, or free")
       ->type_name("N2")
       ->group(settingsGroup);
 
@@ -417,7 +417,8 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     if (options.settings.model != DiodeModel::Double) {
       throw UsageError(std::string(name) + " is for --model double");
     }
-    *value = ReadSettingNumber(name, *text);
+    // With --fit, "--n2 free" fits n2 as well.
+    if (!(options.fit && *text == "free")) *value = ReadSettingNumber(name, *text);
   }
   // The stepping search's band is the single diode's; only the exact solver has the second.
   if (options.settings.model == DiodeModel::Double && !options.fit &&
@@ -466,8 +467,16 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   }
   if (options.fit) {
     if (options.IsStudy()) throw UsageError("--fit cannot be combined with --table or --vary");
-    if (options.settings.model != DiodeModel::Single) {
-      throw UsageError("--model double is not yet for --fit");
+    if (app.count("--Jo2") > 0) throw UsageError("--Jo2 is not for --fit: Jo2 is fitted");
+    if (options.settings.model == DiodeModel::Double) {
+      if (options.format == RecordFormat::Csv) {
+        throw UsageError("--fit --model double writes text or json");
+      }
+      if (n2 == "free") {
+        options.secondDiodeFit.n2.reset();
+      } else if (app.count("--n2") > 0) {
+        options.secondDiodeFit.n2 = options.settings.secondDiode.n2;
+      }
     }
     for (const auto& [present, name] : {std::pair{options.points.has_value(), "--points"},
                                         std::pair{options.listingDir.has_value(), "--listing-dir"},

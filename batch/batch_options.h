@@ -8,6 +8,7 @@
 #include "core/run_settings.h"
 #include "curve/measured_curve.h"
 #include "fit/cell_fit.h"
+#include "fit/double_diode_fit.h"
 
 namespace solar {
 
@@ -40,6 +41,8 @@ struct BatchOptions {
   std::optional<double> area;      ///< --S [cm²], > 0; the fit's area, 1 without it
   std::optional<double> fixedN;    ///< --n with --fit: n is kept, not fitted
   FitLoss loss = FitLoss::Linear;  ///< --loss with --fit
+  /// --n2 with --fit --model double: n2 held (2 without --n2), or fitted (--n2 free).
+  DoubleDiodeOptions secondDiodeFit;
   /// --run, --voltage-column, --current-column, --mA and --sign, for the readers.
   CurveReadOptions curve;
 

@@ -16,6 +16,7 @@
 
 #include "batch/batch_command.h"
 #include "batch/batch_options.h"
+#include "batch/double_diode_report.h"
 #include "batch/fit_one_file.h"
 #include "batch/fit_record.h"
 #include "batch/output_file.h"
@@ -35,12 +36,14 @@ void Write(std::ostream& out, RecordFormat format, bool text, const FitRecord& r
   if (text) {
     if (!first) out << '\n';
     out << FitReport(record);
+    if (record.doubleFit) out << DoubleDiodeReport(*record.doubleFit);
   } else if (format == RecordFormat::Csv) {
     std::string row;
     AppendFitCsvRow(row, record);
     out << row;
   } else {
-    out << FitJsonLine(record);
+    out << (record.doubleFit ? WithDoubleDiodeJson(FitJsonLine(record), *record.doubleFit)
+                             : FitJsonLine(record));
   }
   out.flush();
 }
@@ -57,6 +60,9 @@ int RunFitCommand(const BatchOptions& options, const BatchStreams& s) {
   job.fit.fixedN = options.fixedN;
   job.fit.loss = options.loss;
   job.base = options.settings;
+  // The fitted single-diode cell is run as always; the double-diode fit is reported beside it.
+  job.base.model = DiodeModel::Single;
+  if (options.settings.model == DiodeModel::Double) job.secondDiode = options.secondDiodeFit;
   job.sweepGiven = options.settings.sweep != SweepRange{};
   job.in = &s.in;
   // Through its descriptor, as --table - reads it, so that a read error is told with its

@@ -120,6 +120,10 @@ FileOutcome FitCurve(MeasuredCurve curve, const FitJob& job) {
       }
     }
     r.warnings.insert(r.warnings.end(), fit.warnings.begin(), fit.warnings.end());
+    if (job.secondDiode) {
+      r.doubleFit = FitDoubleDiode(curve.points, options, *job.secondDiode);
+      if (!job.keepResiduals) std::vector<double>().swap(r.doubleFit->residuals);
+    }
     if (curve.runsAreSweeps) CompareSweeps(curve, fit, options, r.warnings);
     r.texts = TextsOfFit(fit, curve.points);
     r.settings = SettingsOfFit(fit, curve.points, job.base);

@@ -30,6 +30,8 @@ struct FitJob {
   /// Whether the record's fit keeps every point's residual; the command's records keep
   /// only their summary.
   bool keepResiduals = false;
+  /// --model double: the double-diode fit beside the single-diode one, compared.
+  std::optional<DoubleDiodeOptions> secondDiode;
 };
 
 struct FileOutcome {

@@ -13,6 +13,7 @@
 #include "curve/fitted_cell.h"
 #include "curve/measured_curve.h"
 #include "fit/cell_fit.h"
+#include "fit/double_diode_fit.h"
 #include "measure/result_texts.h"
 #include "measure/result_values.h"
 
@@ -23,13 +24,14 @@ struct FitRecord {
   std::size_t points = 0;
   std::optional<CurrentSign> sign;  ///< once the file was read
   bool signDetected = true;
-  std::optional<CellFit> fit;            ///< once the fit succeeded
-  std::optional<FittedCellTexts> texts;  ///< the fitted cell's texts
-  RunSettings settings;                  ///< the fitted cell's run settings
-  std::optional<ResultValues> values;    ///< the fitted cell's figures
-  std::optional<ResultTexts> results;    ///< the same as the result fields show them
-  std::vector<std::string> warnings;     ///< of the reader, the fit and the run
-  std::string error;                     ///< what ended the file's work; empty for none
+  std::optional<CellFit> fit;               ///< once the fit succeeded
+  std::optional<DoubleDiodeFit> doubleFit;  ///< with --model double, once it succeeded
+  std::optional<FittedCellTexts> texts;     ///< the fitted cell's texts
+  RunSettings settings;                     ///< the fitted cell's run settings
+  std::optional<ResultValues> values;       ///< the fitted cell's figures
+  std::optional<ResultTexts> results;       ///< the same as the result fields show them
+  std::vector<std::string> warnings;        ///< of the reader, the fit and the run
+  std::string error;                        ///< what ended the file's work; empty for none
   /// Why the figures are missing though the fit stands (a dark curve, a fitted cell that
   /// no run could form them for); empty where they are there or the fit failed.
   std::string figuresError;

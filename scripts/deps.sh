@@ -15,7 +15,7 @@ window_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libqcustomplot-dev qt6-translations-l10n
   fonts-ipafont-gothic fonts-ipafont-mincho
-  libcli11-dev nlohmann-json3-dev libceres-dev
+  libcli11-dev nlohmann-json3-dev libceres-dev libboost-dev
 )
 # The tests, the benchmarks, the Python module, the manual pages, the package's checks, the
 # second compiler and its fuzzers, the format check and the mutation checks (git).

@@ -114,5 +114,50 @@ TEST_F(DoubleDiodeCommandTest, StudiesTakeJo2AndN2AsColumns) {
   EXPECT_EQ(Lines(carried.out)[0], "name,S,Jo,Jph,Rs,Rsh,Isc,Voc,Pmax,FF,Eta,Roc,Rsc,error,Jo2,n2");
 }
 
+// --fit --model double on the RTC France curve (as data/examples/rtc-france.csv ships it):
+// the single-diode report as always,
+// then the double-diode fit with its comparison; JSON adds a "doubleDiode" object.
+TEST_F(DoubleDiodeCommandTest, TheFitReportsTheSecondDiodeAndWhetherItIsJustified) {
+  const std::string curve = (work_.Path() / "rtc-france.csv").string();
+  WriteBytes(curve,
+             "V,I\n-0.2057,0.7640\n-0.1291,0.7620\n-0.0588,0.7605\n0.0057,0.7605\n0.0646,0.7600\n0."
+             "1185,0.7590\n0.1678,0.7570\n0.2132,0.7570\n0.2545,0.7555\n0.2924,0.7540\n0.3269,0."
+             "7505\n0.3585,0.7465\n0.3873,0.7385\n0.4137,0.7280\n0.4373,0.7065\n0.4590,0.6755\n0."
+             "4784,0.6320\n0.4960,0.5730\n0.5119,0.4990\n0.5265,0.4130\n0.5398,0.3165\n0.5521,0."
+             "2120\n0.5633,0.1035\n0.5736,-0.0100\n0.5833,-0.1230\n0.5900,-0.2100\n");
+  const Outcome single = Run({"--fit", "--T", "306.15", curve}, false);
+  ASSERT_EQ(single.status, 0) << single.err;
+  const Outcome text = Run({"--fit", "--T", "306.15", "--model", "double", curve}, false);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.substr(0, single.out.size()), single.out);
+  EXPECT_NE(text.out.find("double-diode fit (26 points):\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  n2   2 (held)\n"), std::string::npos);
+  EXPECT_NE(text.out.find("the second diode lowers the RMSE by 5.2 % and is not justified by "
+                          "these points (F = 2.26, p = 0.15)"),
+            std::string::npos)
+      << text.out;
+  const Outcome json =
+      Run({"--fit", "--T", "306.15", "--model", "double", "--format", "json", curve}, false);
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find(R"(,"doubleDiode":{"Jph":{"value":)"), std::string::npos);
+  EXPECT_NE(json.out.find(R"("justified":false)"), std::string::npos);
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case refused[] = {
+      {{"--fit", "--model", "double", "--format", "csv", curve},
+       "solar-iv-measure: --fit --model double writes text or json"},
+      {{"--fit", "--model", "double", "--Jo2", "1e-8", curve},
+       "solar-iv-measure: --Jo2 is not for --fit: Jo2 is fitted"},
+  };
+  for (const Case& c : refused) {
+    const Outcome r = Run(c.args, false);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message);
+  }
+}
+
 }  // namespace
 }  // namespace solar
