@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "batch/checked_output.h"
 #include "batch/compare_command.h"
 #include "batch/directory_lock.h"
+#include "batch/earlier_set_files.h"
 #include "batch/fit_command.h"
 #include "batch/interrupt_request.h"
 #include "batch/output_file.h"
@@ -173,6 +175,25 @@ struct TableInput {
   std::istream stream{&buffer};
 };
 
+/// Whether the study of the table `name` writes a set file named `entry` with `extension`:
+/// a table in a plain file is read once more for its names; for one on standard input,
+/// which can be read only once, any such name may be written.
+bool TableWrites(const std::string& name, std::string_view entry, const std::string& extension) {
+  if (name == "-") return true;
+  try {
+    TableInput again(name);
+    if (!again.size) return true;  // a pipe or device: read once, by the study
+    ParameterTable table(again.stream, again.size, &again.buffer);
+    StudySet set;
+    while (table.Next(set)) {
+      if (SetFileEntry(set.index, set.name, extension.c_str()) == entry) return true;
+    }
+    return false;
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
 std::string TableReadProblem(const std::string& table, const std::system_error& e) {
   return std::string(kCommandName) + ": --table " + table +
          ": the table could not be read: " + e.code().message();
@@ -253,11 +274,40 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
       if (!directory) continue;
       const NamedFile named{std::string(option) + " '" + *directory + "'", *directory};
       if (options.table) CheckTableOutsideSetFiles(*options.table, named, extension);
-      CheckOutputOutsideSetFiles(named, extension);
+      // Only a name the study writes would take standard output's file away.
+      const std::string ext = extension;
+      const auto written = [&](std::string_view entry) {
+        if (vary) {
+          for (std::size_t i = 0; i < vary->Count(); ++i) {
+            if (SetFileEntry(i, "", ext.c_str()) == entry) return true;
+          }
+          return false;
+        }
+        return TableWrites(*options.table, entry, ext);
+      };
+      CheckOutputOutsideSetFiles(named, extension, written);
     }
   } catch (const UsageError& e) {
     return ReportUsageError(s.err, e.what());
   }
+  // A study that the lock refuses leaves nothing behind, not even the directories it made.
+  std::vector<std::filesystem::path> made;
+  for (const auto& directory : {options.listingDir, options.pointsDir}) {
+    if (!directory) continue;
+    std::error_code error;
+    for (std::filesystem::path p = std::filesystem::absolute(*directory, error).lexically_normal();
+         !error && !p.empty() && !std::filesystem::exists(p, error) && p != p.parent_path();
+         p = p.parent_path()) {
+      if (p.filename().empty()) continue;
+      made.push_back(p);
+    }
+  }
+  const auto removeMade = [&made] {
+    // Deepest first; a directory that holds anything (another study's) stays.
+    std::sort(made.begin(), made.end(),
+              [](const auto& a, const auto& b) { return a.native().size() > b.native().size(); });
+    for (const auto& directory : made) rmdir(directory.c_str());
+  };
   if (!PrepareDirectory(options.listingDir, s.err) || !PrepareDirectory(options.pointsDir, s.err)) {
     return kBatchRunError;
   }
@@ -271,6 +321,23 @@ int RunStudyCommand(const BatchOptions& options, const BatchStreams& s) {
       directories.push_back({"--points-dir '" + *options.pointsDir + "'", *options.pointsDir});
     }
     lock.emplace(directories, options.wait);
+  } catch (const DirectoryLockError& e) {
+    removeMade();
+    s.err << kCommandName << ": " << e.what() << '\n';
+    return kBatchRunError;
+  }
+  try {
+    // The study owns its directories from here on: an earlier study's files go aside.
+    std::vector<SetFileDirectory> owned;
+    if (options.listingDir) {
+      owned.push_back(
+          {{"--listing-dir '" + *options.listingDir + "'", *options.listingDir}, {".txt"}});
+    }
+    if (options.pointsDir) {
+      owned.push_back(
+          {{"--points-dir '" + *options.pointsDir + "'", *options.pointsDir}, {".csv"}});
+    }
+    MoveEarlierSetFiles(owned);
   } catch (const DirectoryLockError& e) {
     s.err << kCommandName << ": " << e.what() << '\n';
     return kBatchRunError;

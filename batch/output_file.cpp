@@ -96,9 +96,15 @@ bool WriteInPlace(const std::string& name, std::string_view bytes) {
   return true;
 }
 
-/// Whether SetFileEntry could make `entry`: six digits or more, then "-" and up to 64 of
-/// letters, digits, "-", "_" and ".", or nothing, then the extension.
-bool CouldBeSetFile(std::string_view entry, std::string_view extension) {
+std::optional<DeviceAndInode> DirectoryOf(const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return DeviceAndInode{st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
+bool CouldBeSetFileEntry(std::string_view entry, std::string_view extension) {
   if (!entry.ends_with(extension)) return false;
   entry.remove_suffix(extension.size());
   std::size_t digits = 0;
@@ -115,14 +121,6 @@ bool CouldBeSetFile(std::string_view entry, std::string_view extension) {
   return true;
 }
 
-std::optional<DeviceAndInode> DirectoryOf(const std::string& name) {
-  struct stat st {};
-  if (stat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return DeviceAndInode{st.st_dev, st.st_ino};
-}
-
-}  // namespace
-
 void CheckTableOutsideSetFiles(const std::string& name, const NamedFile& directory,
                                std::string_view extension) {
   // Standard input's file is found by its link in /proc, which leads nowhere for a pipe.
@@ -134,12 +132,13 @@ void CheckTableOutsideSetFiles(const std::string& name, const NamedFile& directo
   if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   const std::optional<DeviceAndInode> home = DirectoryOf(real.parent_path().string());
   if (!home || home != DirectoryOf(directory.name)) return;
-  if (!CouldBeSetFile(real.filename().string(), extension)) return;
+  if (!CouldBeSetFileEntry(real.filename().string(), extension)) return;
   throw UsageError("--table " + name + ": the table has the name of a set's file in " +
                    directory.what + ", which would replace it");
 }
 
-void CheckOutputOutsideSetFiles(const NamedFile& directory, std::string_view extension) {
+void CheckOutputOutsideSetFiles(const NamedFile& directory, std::string_view extension,
+                                const std::function<bool(std::string_view)>& written) {
   const std::optional<DeviceAndInode> out = StandardOutputFile();
   struct stat st {};
   if (!out || fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return;
@@ -154,7 +153,7 @@ void CheckOutputOutsideSetFiles(const NamedFile& directory, std::string_view ext
   while (const dirent* e = readdir(entries)) {
     // The entry itself, as a set's save replaces it, never what a link there leads to.
     struct stat entry {};
-    if (!CouldBeSetFile(e->d_name, extension) ||
+    if (!CouldBeSetFileEntry(e->d_name, extension) || !written(e->d_name) ||
         fstatat(fd, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;
     }
@@ -167,6 +166,12 @@ void CheckOutputOutsideSetFiles(const NamedFile& directory, std::string_view ext
   if (found.empty()) return;
   throw UsageError("standard output is '" + found + "' in " + directory.what +
                    ", which a set's file would replace, and the rows would be lost");
+}
+
+std::optional<std::pair<unsigned long, unsigned long>> StandardOutputPlainFile() {
+  struct stat st {};
+  if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return std::pair<unsigned long, unsigned long>(st.st_dev, st.st_ino);
 }
 
 void CheckInputsReadOnce(const std::string& option, const std::vector<std::string>& names) {

@@ -2,9 +2,12 @@
 // Where the files of one run go: the rules of a --listing or --points that the user names.
 // A study's files go into their directories by FileDirectory instead.
 
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace solar {
@@ -36,11 +39,19 @@ void CheckInputsReadOnce(const std::string& option, const std::vector<std::strin
 void CheckTableOutsideSetFiles(const std::string& name, const NamedFile& directory,
                                std::string_view extension);
 
+/// Whether SetFileEntry could make `entry`: six digits or more, then "-" and up to 64 of
+/// letters, digits, "-", "_" and ".", or nothing, then the extension.
+bool CouldBeSetFileEntry(std::string_view entry, std::string_view extension);
+
 /// Raises UsageError when the command's standard output is a plain file that a set's file
 /// in `directory` would replace: an entry (by device and inode, not following a link) under
-/// a name SetFileEntry could make with `extension`. The rows written there would go into a
-/// file that the set's save takes away.
-void CheckOutputOutsideSetFiles(const NamedFile& directory, std::string_view extension);
+/// a name SetFileEntry could make with `extension` and that `written` says the study will
+/// write. The rows written there would go into a file that the set's save takes away.
+void CheckOutputOutsideSetFiles(const NamedFile& directory, std::string_view extension,
+                                const std::function<bool(std::string_view)>& written);
+
+/// The device and inode of the command's standard output where it is a plain file.
+std::optional<std::pair<unsigned long, unsigned long>> StandardOutputPlainFile();
 
 /// Writes one run's named output file whole:
 /// - the very file of the command's standard output (--points /dev/stdout > f): to

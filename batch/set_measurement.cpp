@@ -119,6 +119,7 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
     record.solverUnread = false;
   }
   RecordingSink sink(results);
+  bool listingSaved = false;  // into the listing directory
   try {
     std::optional<MeasurementListing> listing;
     std::optional<MeasurementRun> run;
@@ -138,6 +139,7 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
       run->Execute(inputs.cell);
       if (files.listingDirectory != nullptr) {
         files.listingDirectory->Save(*files.listing, listing->Text());
+        listingSaved = true;
       } else if (listing && files.save) {
         files.save(*files.listing, listing->Text());
       }
@@ -157,7 +159,8 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
     record.error = WhereInTable(set, {}) + MessageWithReason(e);
   }
 
-  if (files.points && record.values) {
+  // A set that failed writes no file, and takes back the one it wrote.
+  if (files.points && record.values && record.error.empty()) {
     try {
       std::string text = PointsCsv(points_, record.settings);
       if (*files.points == "-" && pointsText != nullptr) {
@@ -174,6 +177,7 @@ RunRecord SetMeasurement::Measure(const StudySet& set, const SetFiles& files, Re
       if (record.error.empty()) record.error = WhereInTable(set, {}) + MessageWithReason(e);
     }
   }
+  if (listingSaved && !record.error.empty()) files.listingDirectory->Remove(*files.listing);
   return record;
 }
 

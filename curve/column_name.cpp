@@ -27,8 +27,8 @@ std::string_view TrimJoin(std::string_view text) {
   return Trim(text);
 }
 
-// Units a name may end in after an underscore or a blank. Units that are not taken (mV,
-// µA) are listed too, so that such a column is found and its unit refused rather than the
+// Units a name may end in after an underscore or a blank. Units that are not taken (kV,
+// nA) are listed too, so that such a column is found and its unit refused rather than the
 // column being missed.
 constexpr std::array<std::string_view, 9> kUnitWords{"v",
                                                      "mv",
@@ -88,7 +88,12 @@ std::size_t DensityUnitStart(std::string_view text) {
                                before.back() == '\xC2' || before.back() == '*')) {
       before.remove_suffix(1);
     }
-    for (const std::string_view current : {"ma", "a"}) {
+    for (const std::string_view current : {"ma", "ua",
+                                           "\xC2\xB5"
+                                           "a",
+                                           "\xCE\xBC"
+                                           "a",
+                                           "a"}) {
       if (!before.ends_with(current)) continue;
       const std::size_t at = before.size() - current.size();
       // The current's unit stands on its own: "ma" in "jma/cm2" would be part of a name.
@@ -101,7 +106,22 @@ std::size_t DensityUnitStart(std::string_view text) {
   return std::string_view::npos;
 }
 
+/// The micro sign (U+00B5) and the Greek mu (U+03BC) both as "u": "µA" as "ua".
+std::string MicroAsU(std::string unit) {
+  ReplaceAll(unit, "\xC2\xB5", "u");
+  ReplaceAll(unit, "\xCE\xBC", "u");
+  return unit;
+}
+
+Parts SplitWrittenUnit(std::string_view name);
+
 Parts SplitUnit(std::string_view name) {
+  Parts parts = SplitWrittenUnit(name);
+  parts.unit = MicroAsU(std::move(parts.unit));
+  return parts;
+}
+
+Parts SplitWrittenUnit(std::string_view name) {
   const std::string lower = Lower(Trim(name));
   const std::string_view text = lower;
   if (text.ends_with(')') || text.ends_with(']')) {
@@ -126,8 +146,8 @@ Parts SplitUnit(std::string_view name) {
 }
 
 ColumnName::Quantity QuantityOfUnit(std::string_view unit) {
-  if (unit == "v") return ColumnName::Quantity::Voltage;
-  if (unit == "a" || unit == "ma") return ColumnName::Quantity::Current;
+  if (unit == "v" || unit == "mv") return ColumnName::Quantity::Voltage;
+  if (unit == "a" || unit == "ma" || unit == "ua") return ColumnName::Quantity::Current;
   if (IsDensityUnit(unit)) return ColumnName::Quantity::Density;
   return ColumnName::Quantity::Other;
 }
@@ -135,7 +155,19 @@ ColumnName::Quantity QuantityOfUnit(std::string_view unit) {
 }  // namespace
 
 bool IsDensityUnit(std::string_view unit) {
-  return unit == "a/cm2" || unit == "ma/cm2";
+  return unit == "a/cm2" || unit == "ma/cm2" || unit == "ua/cm2";
+}
+
+std::string UnitOfUnitText(std::string_view text) {
+  std::string_view unit = Trim(text);
+  if (unit.size() >= 2 && ((unit.front() == '(' && unit.back() == ')') ||
+                           (unit.front() == '[' && unit.back() == ']'))) {
+    unit = Trim(unit.substr(1, unit.size() - 2));
+  }
+  if (unit.empty()) return {};
+  // As a name's unit reads, behind a name that cannot be mistaken for one.
+  const std::string read = SplitUnit("x [" + std::string(unit) + "]").unit;
+  return QuantityOfUnit(read) == ColumnName::Quantity::Other ? std::string() : read;
 }
 
 ColumnName ReadColumnName(std::string_view name) {

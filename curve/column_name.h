@@ -10,7 +10,7 @@ struct ColumnName {
   enum class Quantity { Other, Voltage, Current, Density, Run };
   Quantity quantity = Quantity::Other;
   /// The unit the name gives, lower case with a density's written one way ("v", "ma",
-  /// "ma/cm2"), empty when it gives none.
+  /// "ma/cm2") and the micro sign as "u" ("ua"), empty when it gives none.
   std::string unit;
   /// What the unit alone says the column holds, whatever its name ("Spannung [V]" a
   /// voltage, "Strom [mA]" a current): Other for no unit or another.
@@ -33,7 +33,12 @@ bool SameColumnName(std::string_view name, std::string_view wanted);
 /// ("Ewe/V", "<I>/mA").
 std::string UnitOfColumnName(std::string_view name);
 
-/// Whether a unit as ColumnName::unit gives it is a current density's ("a/cm2", "ma/cm2").
+/// Whether a unit as ColumnName::unit gives it is a current density's ("a/cm2", "ma/cm2",
+/// "ua/cm2").
 bool IsDensityUnit(std::string_view unit);
+
+/// The unit a field of a units line under a header gives ("V", "[mA]", "(µA/cm²)"), as
+/// ColumnName::unit; empty where the field is no voltage's, current's or density's unit.
+std::string UnitOfUnitText(std::string_view text);
 
 }  // namespace solar

@@ -60,3 +60,25 @@ bool DeliversPower(std::span<const IvPoint> points, double noise) {
 }
 
 }  // namespace solar
+
+namespace solar {
+
+double TopEFoldVoltage(std::span<const IvPoint> sorted) {
+  if (sorted.size() < 3) return 0;
+  const double lowest =
+      std::min_element(sorted.begin(), sorted.end(), [](const IvPoint& a, const IvPoint& b) {
+        return a.I < b.I;
+      })->I;
+  const IvPoint& top = sorted.back();
+  // The log-slope between the top and the nearest point below it that lies above the
+  // lowest current: exact for an exponential over a constant, however far apart the points.
+  for (std::size_t i = sorted.size() - 1; i-- > 0;) {
+    const IvPoint& below = sorted[i];
+    if (!(below.V < top.V) || !(below.I > lowest) || !(below.I < top.I)) continue;
+    const double eFold = (top.V - below.V) / std::log((top.I - lowest) / (below.I - lowest));
+    return std::isfinite(eFold) && eFold > 0 ? eFold : 0;
+  }
+  return 0;
+}
+
+}  // namespace solar

@@ -22,4 +22,10 @@ int CurrentTrend(std::span<const IvPoint> points);
 /// current below −5σ at a positive voltage, or above 5σ at a negative one.
 bool DeliversPower(std::span<const IvPoint> points, double noise);
 
+/// The voltage [V] over which the current at the top of a curve sorted by voltage (in the
+/// load's sign) rises e-fold above the curve's lowest current: the diode's n·kT/q per cell
+/// times the cells in series, plus what the series resistance adds. A cell's is tens of
+/// mV. 0 where the top does not rise or there are fewer than three points.
+double TopEFoldVoltage(std::span<const IvPoint> sorted);
+
 }  // namespace solar

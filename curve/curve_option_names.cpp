@@ -39,6 +39,10 @@ std::string_view CurrentUnitName(CurrentUnit unit) {
       return "A/cm2";
     case CurrentUnit::MilliamperePerCm2:
       return "mA/cm2";
+    case CurrentUnit::Microampere:
+      return "uA";
+    case CurrentUnit::MicroamperePerCm2:
+      return "uA/cm2";
   }
   return "A";
 }

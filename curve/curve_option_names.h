@@ -11,7 +11,8 @@
 
 namespace solar {
 
-/// "A", "mA", "A/cm2" or "mA/cm2" (also with "²" for "2", any case of the "cm").
+/// "A", "mA", "A/cm2" or "mA/cm2" (also with "²" for "2", any case of the "cm"). A header
+/// may give µA and µA/cm² too; an option need not.
 std::optional<CurrentUnit> CurrentUnitNamed(std::string_view name);
 std::string_view CurrentUnitName(CurrentUnit unit);  ///< as CurrentUnitNamed takes it
 

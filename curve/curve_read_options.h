@@ -21,10 +21,18 @@ enum class FieldSeparator {
 
 /// The unit of a table's current column: a current, or a current density that the cell's
 /// area turns into a current.
-enum class CurrentUnit { Ampere, Milliampere, AmperePerCm2, MilliamperePerCm2 };
+enum class CurrentUnit {
+  Ampere,
+  Milliampere,
+  AmperePerCm2,
+  MilliamperePerCm2,
+  Microampere,
+  MicroamperePerCm2,
+};
 
 inline bool IsDensity(CurrentUnit unit) {
-  return unit == CurrentUnit::AmperePerCm2 || unit == CurrentUnit::MilliamperePerCm2;
+  return unit == CurrentUnit::AmperePerCm2 || unit == CurrentUnit::MilliamperePerCm2 ||
+         unit == CurrentUnit::MicroamperePerCm2;
 }
 
 /// What a reader is told besides the file. Every choice left empty is detected from the
@@ -49,6 +57,10 @@ struct CurveReadOptions {
   std::optional<double> area;
   /// The decimal separator of a listing file's numbers (the window writes the locale's).
   char listingSeparator = '.';
+  /// Cells in series that the curve is of (a module's), from 1: a voltage column without a
+  /// unit whose voltages span more than about 3 V per cell is doubtful, as millivolts read
+  /// as volts would be.
+  unsigned cells = 1;
 };
 
 }  // namespace solar

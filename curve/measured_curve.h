@@ -46,6 +46,10 @@ struct MeasuredCurve {
   bool unitSure = true;
   std::optional<CurrentUnit> likelyUnit;  ///< the unit the values suggest, when unsure
   std::optional<double> area;             ///< S [cm²] that multiplied a density
+  bool millivolts = false;                ///< the voltage column was in mV, read as such
+  /// False where a voltage column without a unit spans more than a cell's voltages on a
+  /// curve that rises as one cell's does in mV: millivolts taken for volts, likely.
+  bool voltageUnitSure = true;
 
   /// How many runs (a listing file, a runs CSV) or sweeps (a table whose voltage turns
   /// back in file order) the file holds, and which of them `points` holds, from 1.

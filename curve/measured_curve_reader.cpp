@@ -6,6 +6,7 @@
 #include <istream>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,9 +15,11 @@
 #include "curve/curve_number.h"
 #include "curve/curve_sweeps.h"
 #include "curve/file_read_buffer.h"
+#include "curve/line_limit_buffer.h"
 #include "curve/replay_buffer.h"
 #include "curve/text_lines.h"
 #include "measure/csv_text.h"
+#include "measure/line_limit.h"
 #include "measure/measurement_listing.h"
 #include "measure/round_trip_number.h"
 
@@ -25,14 +28,21 @@ namespace {
 
 /// A fit has five parameters; fewer points than that cannot determine them.
 constexpr std::size_t kFewestPoints = 5;
-/// How far the readers look for the first line that tells the format [bytes].
-constexpr std::size_t kSniffBytes = 1 << 20;
+/// Where the readers look for the header: among the first kPreambleLines lines of the file,
+/// and within the first kPreambleBytes of its lines that are not comments. A potentiostat
+/// writes a few hundred lines of its settings before the header; comments (a "#" in front)
+/// may be of any length up to the line limit without costing the header its place.
+constexpr std::size_t kPreambleLines = 10000;
+constexpr std::size_t kPreambleBytes = std::size_t{1} << 20;
 /// A guess of a large file's bytes per point line, low rather than high, for reserving the
 /// points once instead of growing through every doubling (which holds twice the points for
 /// a moment); pages the points never reach are never touched, so a guess too low for the
 /// file costs address space, not memory. And a ceiling on the guess [points].
 constexpr std::size_t kBytesPerPointGuess = 20;
 constexpr std::size_t kMostReservedPoints = std::size_t{1} << 25;
+/// Readings at or beyond this magnitude are no measurement: source meters write 9.9E37 or
+/// 9.91E+37 at compliance or overflow, far above any cell's current or voltage.
+constexpr double kInvalidReading = 1e30;
 
 enum class Format { Listing, Table };
 
@@ -56,6 +66,33 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+/// Whether a field holds an invalid reading: an instrument's code for no measurement, as
+/// "9.91E+37", "+INF", "-inf", "NaN" or "1.#INF", or a number beyond the doubles.
+bool IsInvalidReading(std::string_view text, char decimal) {
+  std::string_view t = Trim(text);
+  if (t.starts_with('+') || t.starts_with('-')) t.remove_prefix(1);
+  std::string lower;
+  for (const char c : t) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  if (lower == "inf" || lower == "infinity" || lower == "nan" || lower == "1.#inf" ||
+      lower == "1.#ind" || lower == "1.#qnan" ||
+      (lower.starts_with("nan(") && lower.ends_with(')'))) {
+    return true;
+  }
+  std::string problem;
+  if (const std::optional<double> value = ReadCurveNumber(text, decimal, problem)) {
+    return std::fabs(*value) >= kInvalidReading;
+  }
+  // A number too large for a double is no reading either; one too small reads as 0.
+  return problem.ends_with("is not a finite number") && !lower.empty() &&
+         (std::isdigit(static_cast<unsigned char>(lower.front())) != 0 || lower.front() == '.');
+}
+
+/// Whether a field is a reading, valid or not, with `decimal` as the decimal separator.
+bool IsReading(std::string_view text, char decimal) {
+  std::string problem;
+  return ReadCurveNumber(text, decimal, problem).has_value() || IsInvalidReading(text, decimal);
+}
+
 /// What the first lines say about a file: a listing, or a table whose separator two lines
 /// that hold something (not blank, not a "#" comment) tell: the first two, or, where lines
 /// of an instrument's own stand before the header, the line before the first point and
@@ -65,11 +102,6 @@ struct Sniffed {
   std::string first;   ///< the first line that holds something, or the header after such lines
   std::string second;  ///< the next one, empty for none
 };
-
-/// How many lines that hold something may stand before the first point for the table's form
-/// to be told by that point and its header; beyond, by the first two lines.
-constexpr int kMostSniffedLines = 64;
-constexpr std::size_t kMostTextLines = kMostSniffedLines;
 
 bool PointLine(std::string_view line, FieldSeparator separator, char decimal);
 
@@ -85,53 +117,67 @@ bool AnyPointLine(std::string_view line) {
 
 /// Reads up to and including the second line that holds something, or on to the first
 /// point line where neither of those is one, and tells the format by the first: a listing
-/// starts with its header, anything else is a table.
+/// starts with its header, anything else is a table. Comment and blank lines are passed
+/// over, whatever their length: `taken` keeps each as an empty line (a comment with a NUL
+/// byte as it is, for the reader to refuse), so that the readers count the same lines
+/// without this holding their bytes.
 Sniffed Sniff(std::streambuf& in, std::string& taken) {
   using Traits = std::streambuf::traits_type;
   Sniffed sniffed;
-  std::size_t lineStart = 0;
   bool firstLine = true;
   int found = 0;
   bool firstPoint = false;  // the first line that holds something is a point
   Sniffed opening;          // the first two lines that hold something
+  std::size_t lines = 0;
+  std::size_t bytes = 0;  // of the lines that hold something
+  std::string line;
   for (;;) {
+    line.clear();
     int c = in.sbumpc();
-    while (c != Traits::eof() && c != '\n' && c != '\r' && taken.size() < kSniffBytes) {
-      taken += static_cast<char>(c);
+    while (c != Traits::eof() && c != '\n' && c != '\r') {
+      line += static_cast<char>(c);
       c = in.sbumpc();
     }
-    std::string_view line = std::string_view(taken).substr(lineStart);
-    if (firstLine && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-    if (firstLine && line.starts_with(kListingHeader)) {
-      if (c != Traits::eof()) taken += static_cast<char>(c);
+    std::string lineEnd;
+    if (c != Traits::eof()) lineEnd += static_cast<char>(c);
+    // CR LF is one line break.
+    if (c == '\r' && in.sgetc() == '\n') lineEnd += static_cast<char>(in.sbumpc());
+    const bool end = c == Traits::eof();
+    ++lines;
+    std::string_view text = line;
+    if (firstLine && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (firstLine && text.starts_with(kListingHeader)) {
+      taken += line + lineEnd;
       sniffed.format = Format::Listing;
       return sniffed;
     }
     firstLine = false;
-    const std::string_view trimmed = Trim(line);
+    const std::string_view trimmed = Trim(text);
+    const bool passed = trimmed.empty() || trimmed.starts_with('#');
+    taken += passed && line.find('\0') == std::string::npos ? std::string_view() : line;
+    taken += lineEnd;
     bool point = false;
-    if (!trimmed.empty() && !trimmed.starts_with('#')) {
-      point = AnyPointLine(line);
+    if (!passed) {
+      bytes += line.size();
+      point = AnyPointLine(text);
       if (found == 0) {
-        sniffed.first.assign(line);
+        sniffed.first.assign(text);
         firstPoint = point;
       } else if (found == 1) {
-        sniffed.second.assign(line);
+        sniffed.second.assign(text);
         opening = sniffed;
       } else {
         sniffed.first = std::move(sniffed.second);
-        sniffed.second.assign(line);
+        sniffed.second.assign(text);
       }
       ++found;
     }
-    const bool end = c == Traits::eof() || taken.size() >= kSniffBytes;
     const bool told = (found == 2 && (firstPoint || point)) || (found > 2 && point);
-    if (c != Traits::eof()) taken += static_cast<char>(c);
     if (told) return sniffed;
+    const bool budget = lines >= kPreambleLines || bytes >= kPreambleBytes;
     // No point among the lines read: the first two tell, as in a file with no point at all.
-    if (found >= 2 && (end || found == kMostSniffedLines)) return opening;
-    if (end) return sniffed;
-    lineStart = taken.size();
+    if (found >= 2 && (end || budget)) return opening;
+    if (end || budget) return sniffed;
   }
 }
 
@@ -158,7 +204,7 @@ bool PointLine(std::string_view line, FieldSeparator separator, char decimal) {
   const std::vector<std::string_view> fields = FieldsOf(line, separator);
   std::string problem;
   return fields.size() >= 2 && std::all_of(fields.begin(), fields.end(), [&](std::string_view f) {
-           return ReadCurveNumber(f, decimal, problem).has_value();
+           return ReadCurveNumber(f, decimal, problem).has_value() || IsInvalidReading(f, decimal);
          });
 }
 
@@ -233,7 +279,9 @@ struct Layout {
   std::size_t current = 1;
   std::optional<std::size_t> run;
   CurrentUnit unit = CurrentUnit::Ampere;
-  bool unitGiven = false;  ///< by the header or an option, not taken for want of one
+  bool unitGiven = false;         ///< by the header or an option, not taken for want of one
+  bool millivolts = false;        ///< the voltage column is in mV
+  bool voltageUnitGiven = false;  ///< by the header or a units line
   bool header = false;
 };
 
@@ -256,6 +304,12 @@ const char* UnitText(CurrentUnit unit) {
       return "A/cm\xC2\xB2";
     case CurrentUnit::MilliamperePerCm2:
       return "mA/cm\xC2\xB2";
+    case CurrentUnit::Microampere:
+      return "\xC2\xB5"
+             "A";
+    case CurrentUnit::MicroamperePerCm2:
+      return "\xC2\xB5"
+             "A/cm\xC2\xB2";
   }
   return "A";
 }
@@ -278,20 +332,37 @@ class Reader {
     if (options_.area && !(*options_.area > 0 && std::isfinite(*options_.area))) {
       Fail("the area S must be above 0 cm\xC2\xB2");
     }
+    if (options_.voltageColumn && options_.currentColumn &&
+        SameColumnName(*options_.voltageColumn, *options_.currentColumn)) {
+      Fail("'" + std::string(Trim(*options_.voltageColumn)) +
+           "' cannot be both the voltage and the current column");
+    }
+    // Every reader below reads through this one limit of a line's length.
+    LineLimitBuffer limited(source);
+    limit_ = &limited;
     std::string taken;
-    const Sniffed sniffed = Sniff(source, taken);
+    const Sniffed sniffed = Sniff(limited, taken);
     if (const std::string encoding = UnsupportedEncoding(taken); !encoding.empty()) {
       Fail(AtLine(1) + ": " + encoding + "; a curve must be UTF-8");
     }
-    ReplayBuffer replay(std::move(taken), source);
+    ReplayBuffer replay(std::move(taken), limited);
     if (sniffed.format == Format::Listing) {
       listing_ = true;
       ReadListing(replay);
     } else {
       form_ = TellTableForm(sniffed);
+      const TableForm told = form_;
       if (options_.separator) form_.separator = *options_.separator;
       if (options_.decimalSeparator) form_.decimal = *options_.decimalSeparator;
       if (form_.separator == FieldSeparator::Comma) form_.decimal = '.';
+      // A ',' asked for as the decimal separator of a file whose fields the ',' parts
+      // cannot be: the file's own '.' counts, and a word says so.
+      if (options_.decimalSeparator == ',' && !options_.separator &&
+          told.separator == FieldSeparator::Comma) {
+        separatorWarning_ =
+            "the decimal separator ',' was asked for, but the fields are separated by ',', so "
+            "the decimal separator is '.'";
+      }
       if (form_.separator == FieldSeparator::Comma ||
           form_.separator == FieldSeparator::Semicolon) {
         ReadCsv(replay, form_.separator == FieldSeparator::Comma ? ',' : ';');
@@ -300,6 +371,8 @@ class Reader {
       }
     }
     if (file != nullptr && file->Failed()) Fail("cannot read: " + file->Error());
+    if (limited.TooLong()) Fail("");
+    limit_ = nullptr;
     return Finish();
   }
 
@@ -309,28 +382,28 @@ class Reader {
     if (file_ != nullptr && file_->Failed()) {
       throw CurveReadError(name_ + ": cannot read: " + file_->Error());
     }
+    // So does a line beyond the limit, which ended the text there.
+    if (limit_ != nullptr && limit_->TooLong()) {
+      throw CurveReadError(name_ + ": " + AtLine(limit_->TooLongLine()) + ": a line longer than " +
+                               std::to_string(kLongestLine) + " bytes",
+                           columns_);
+    }
     throw CurveReadError(name_ + ": " + problem, columns_);
   }
 
-  /// Ends the read at a line that no curve holds: one with a NUL byte (a binary file), or
-  /// one beyond the limit, whose rest is not read.
-  void CheckLine(const std::string& line, const TextLines& lines) const {
-    if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
-      Fail(AtCell(lines.Number(), nul + 1) + ": a NUL byte; a curve is text");
-    }
-    if (lines.TooLong()) {
-      Fail(AtLine(lines.Number()) + ": a line longer than " +
-           std::to_string(TextLines::kLongestLine) + " bytes");
-    }
+  /// Refuses a byte the text holds, found before any cut: a NUL byte (a binary file) is
+  /// named where it is, even on a line beyond the limit.
+  [[noreturn]] void FailAtNul(std::size_t line, std::size_t column) const {
+    if (file_ != nullptr && file_->Failed()) Fail("");
+    throw CurveReadError(name_ + ": " + AtCell(line, column) + ": a NUL byte; a curve is text",
+                         columns_);
   }
 
-  /// Whether a field is a number in any form the table's numbers may take: the first
-  /// field of a header is not.
-  bool IsNumber(std::string_view text) const {
-    std::string problem;
-    if (ReadCurveNumber(text, problem)) return true;
-    return form_.separator != FieldSeparator::Comma && form_.decimal != '.' &&
-           ReadCurveNumber(text, ',', problem).has_value();
+  /// Ends the read at a line that no curve holds: one with a NUL byte (a binary file).
+  void CheckLine(const std::string& line, const TextLines& lines) const {
+    if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
+      FailAtNul(lines.Number(), nul + 1);
+    }
   }
 
   double Number(std::string_view text, std::size_t line, std::size_t column) {
@@ -428,30 +501,32 @@ class Reader {
     return voltage && current;
   }
 
-  /// Which of the lines before the first point is the header: the last that names a
-  /// voltage and a current column, or else the one just before the point. Those before it
-  /// are an instrument's own.
-  std::size_t HeaderAmong(const std::vector<std::vector<std::string_view>>& lines) const {
-    for (std::size_t k = lines.size(); k-- > 0;) {
-      if (NamesCurve(lines[k])) return k;
-    }
-    return lines.size() - 1;
-  }
-
-  /// The columns a header names.
-  Layout Resolve(std::span<const std::string_view> names, std::size_t line) {
-    Layout layout;
-    layout.header = true;
+  /// The columns a header's names choose: by name (or as the options name them), or else
+  /// by unit alone; with the first column that named a quantity a second time, if any.
+  struct Choice {
     std::optional<std::size_t> voltage, current, density, run;
+    /// A column that names a quantity another column named before it, what it names, and
+    /// the first column; none where there is no such column.
+    std::optional<std::size_t> second;
+    const char* secondWhat = "";
+    std::size_t secondFirst = 0;
+    /// The column the current comes from, a current's or a density's.
+    std::optional<std::size_t> Current() const { return current ? current : density; }
+  };
+
+  Choice Choose(std::span<const std::string_view> names) const {
+    Choice choice;
     const auto take = [&](std::optional<std::size_t>& found, std::size_t c, const char* what) {
       if (found) {
-        Fail(AtCell(line, c + 1) + ": a second " + what + " column '" + std::string(names[c]) +
-             "' (the first is column " + std::to_string(*found + 1) + ")");
+        if (!choice.second) {
+          choice.second = c;
+          choice.secondWhat = what;
+          choice.secondFirst = *found;
+        }
+        return;
       }
       found = c;
     };
-    // All of them before any is judged: a refused header still offers every name.
-    for (const std::string_view name : names) columns_.emplace_back(Trim(name));
     for (std::size_t c = 0; c < names.size(); ++c) {
       const ColumnName column = ReadColumnName(names[c]);
       const bool isVoltage = options_.voltageColumn
@@ -463,23 +538,46 @@ class Reader {
       const bool isDensity =
           !isVoltage && !options_.currentColumn && column.quantity == ColumnName::Quantity::Density;
       if (isVoltage) {
-        take(voltage, c, "voltage");
+        take(choice.voltage, c, "voltage");
       } else if (isCurrent) {
-        take(current, c, "current");
+        take(choice.current, c, "current");
       } else if (isDensity) {
-        take(density, c, "current density");
+        take(choice.density, c, "current density");
       } else if (column.quantity == ColumnName::Quantity::Run) {
-        take(run, c, "run");
+        take(choice.run, c, "run");
       }
     }
     // Names in another language still carry their units: "Spannung [V]", "Strom [mA]".
-    if (!voltage && !options_.voltageColumn) {
-      voltage = ByUnit(names, ColumnName::Quantity::Voltage, {current, density, run});
+    if (!choice.voltage && !options_.voltageColumn) {
+      choice.voltage = ByUnit(names, ColumnName::Quantity::Voltage,
+                              {choice.current, choice.density, choice.run});
     }
-    if (!current && !density && !options_.currentColumn) {
-      current = ByUnit(names, ColumnName::Quantity::Current, {voltage, run});
-      if (!current) density = ByUnit(names, ColumnName::Quantity::Density, {voltage, run});
+    if (!choice.current && !choice.density && !options_.currentColumn) {
+      choice.current = ByUnit(names, ColumnName::Quantity::Current, {choice.voltage, choice.run});
+      if (!choice.current) {
+        choice.density = ByUnit(names, ColumnName::Quantity::Density, {choice.voltage, choice.run});
+      }
     }
+    return choice;
+  }
+
+  /// The columns a header names, and the units of a units line under it, where `units`
+  /// holds one (its fields under the voltage and the current are units: "V", "[mA]").
+  Layout Resolve(std::span<const std::string_view> names, std::size_t line,
+                 std::span<const std::string_view> units = {}, std::size_t unitsLine = 0) {
+    Layout layout;
+    layout.header = true;
+    // All of them before any is judged: a refused header still offers every name.
+    for (const std::string_view name : names) columns_.emplace_back(Trim(name));
+    const Choice choice = Choose(names);
+    if (choice.second) {
+      Fail(AtCell(line, *choice.second + 1) + ": a second " + choice.secondWhat + " column '" +
+           std::string(names[*choice.second]) + "' (the first is column " +
+           std::to_string(choice.secondFirst + 1) + ")");
+    }
+    const std::optional<std::size_t> voltage = choice.voltage;
+    const std::optional<std::size_t> current = choice.current;
+    const std::optional<std::size_t> density = choice.density;
     const std::string found = " among the columns " + Quoted(names);
     if (!voltage) {
       Fail(AtLine(line) +
@@ -496,44 +594,78 @@ class Reader {
                       ": no current column (I, Current or Curr, or the current density J)")) +
            found);
     }
+    const std::size_t at = current ? *current : *density;
     // A column named by option may carry any text after a slash or in brackets; only the
     // units of these quantities mean something there.
     const bool namedVoltage = options_.voltageColumn.has_value();
     const bool namedCurrent = options_.currentColumn.has_value();
-    const std::string voltageUnit = UnitOfColumnName(names[*voltage]);
-    if (!voltageUnit.empty() && voltageUnit != "v" &&
-        (!namedVoltage || voltageUnit == "mv" || voltageUnit == "kv")) {
-      Fail(AtCell(line, *voltage + 1) + ": the voltage '" + std::string(names[*voltage]) +
-           "' must be in V");
+    std::string voltageUnit = UnitOfColumnName(names[*voltage]);
+    std::string unit = UnitOfColumnName(names[at]);
+    if (namedVoltage && voltageUnit != "v" && voltageUnit != "mv" && voltageUnit != "kv") {
+      voltageUnit.clear();
     }
-    const std::size_t at = current ? *current : *density;
-    const std::string unit = UnitOfColumnName(names[at]);
-    if (current) {
-      const bool known = unit.empty() || unit == "a" || unit == "ma" || IsDensityUnit(unit);
-      if (!known && (!namedCurrent || unit == "ua" || unit == "na" ||
-                     unit == "\xC2\xB5"
-                             "a" ||
-                     unit == "\xCE\xBC"
-                             "a")) {
-        Fail(AtCell(line, at + 1) + ": the current '" + std::string(names[at]) +
-             "' must be in A or mA");
+    // The units line's, where the header gives none; where it gives one, the same one.
+    if (!units.empty()) {
+      const std::string lineVoltage = UnitOfUnitText(units[*voltage]);
+      const std::string lineCurrent = UnitOfUnitText(units[at]);
+      for (const auto& [given, told, column] :
+           {std::tuple{&voltageUnit, lineVoltage, *voltage}, std::tuple{&unit, lineCurrent, at}}) {
+        if (given->empty()) {
+          *given = told;
+        } else if (*given != told) {
+          Fail(AtCell(unitsLine, column + 1) + ": the units line's '" +
+               std::string(Trim(units[column])) + "' contradicts the header's '" +
+               std::string(Trim(names[column])) + "'");
+        }
       }
+    }
+    if (!voltageUnit.empty() && voltageUnit != "v" && voltageUnit != "mv") {
+      Fail(AtCell(line, *voltage + 1) + ": the voltage '" + std::string(names[*voltage]) +
+           "' must be in V or mV");
+    }
+    const bool currentUnit = unit == "a" || unit == "ma" || unit == "ua";
+    if (current) {
+      const bool known = unit.empty() || currentUnit || IsDensityUnit(unit);
+      if (!known && (!namedCurrent || unit == "na")) {
+        Fail(AtCell(line, at + 1) + ": the current '" + std::string(names[at]) +
+             "' must be in A, mA or \xC2\xB5"
+             "A");
+      }
+      if (!known) unit.clear();
     } else if (!unit.empty() && !IsDensityUnit(unit)) {
       Fail(AtCell(line, at + 1) + ": the current density '" + std::string(names[at]) +
-           "' must be in A/cm\xC2\xB2 or mA/cm\xC2\xB2");
+           "' must be in A/cm\xC2\xB2, mA/cm\xC2\xB2 or \xC2\xB5"
+           "A/cm\xC2\xB2");
     }
     CurrentUnit named = density ? CurrentUnit::AmperePerCm2 : CurrentUnit::Ampere;
     if (unit == "ma") named = CurrentUnit::Milliampere;
+    if (unit == "ua") named = CurrentUnit::Microampere;
     if (unit == "a/cm2") named = CurrentUnit::AmperePerCm2;
     if (unit == "ma/cm2") named = CurrentUnit::MilliamperePerCm2;
+    if (unit == "ua/cm2") named = CurrentUnit::MicroamperePerCm2;
     layout.voltage = *voltage;
     layout.current = at;
-    layout.run = run;
+    layout.run = choice.run;
+    layout.millivolts = voltageUnit == "mv";
+    layout.voltageUnitGiven = !voltageUnit.empty();
     layout.unit = options_.unit.value_or(named);
-    layout.unitGiven =
-        options_.unit.has_value() || unit == "a" || unit == "ma" || IsDensityUnit(unit);
+    layout.unitGiven = options_.unit.has_value() || currentUnit || IsDensityUnit(unit);
     CheckArea(layout, "'" + std::string(Trim(names[at])) + "' is a current density");
     return layout;
+  }
+
+  /// Whether a line under a header is its units line: its fields under the voltage and the
+  /// current column are units ("V", "[V]", "(mA)"), not numbers.
+  bool IsUnitsLine(std::span<const std::string_view> header,
+                   std::span<const std::string_view> fields) const {
+    const Choice choice = Choose(header);
+    const std::optional<std::size_t> current = choice.Current();
+    if (!choice.voltage || !current || *choice.voltage >= fields.size() ||
+        *current >= fields.size()) {
+      return false;
+    }
+    return !UnitOfUnitText(fields[*choice.voltage]).empty() &&
+           !UnitOfUnitText(fields[*current]).empty();
   }
 
   Layout Headerless() const {
@@ -589,20 +721,39 @@ class Reader {
         runLabel_.assign(label);
       }
     }
-    const double V = Number(fields[layout.voltage], line, layout.voltage + 1);
+    const auto invalid = [this](std::string_view text) {
+      return IsInvalidReading(text, '.') ||
+             (form_.separator != FieldSeparator::Comma && IsInvalidReading(text, ','));
+    };
+    if (invalid(fields[layout.voltage]) || invalid(fields[layout.current])) {
+      DropInvalid(line);
+      return true;
+    }
+    double V = Number(fields[layout.voltage], line, layout.voltage + 1);
     double I = Number(fields[layout.current], line, layout.current + 1);
+    if (std::fabs(V) >= kInvalidReading || std::fabs(I) >= kInvalidReading) {
+      DropInvalid(line);
+      return true;
+    }
     // Division by 1000 is correctly rounded; multiplication by 0.001 (itself rounded) not.
+    if (layout.millivolts) V /= 1000;
     switch (layout.unit) {
       case CurrentUnit::Ampere:
         break;
       case CurrentUnit::Milliampere:
         I /= 1000;
         break;
+      case CurrentUnit::Microampere:
+        I /= 1e6;
+        break;
       case CurrentUnit::AmperePerCm2:
         I *= *options_.area;
         break;
       case CurrentUnit::MilliamperePerCm2:
         I = I / 1000 * *options_.area;
+        break;
+      case CurrentUnit::MicroamperePerCm2:
+        I = I / 1e6 * *options_.area;
         break;
     }
     if (!std::isfinite(I)) {
@@ -612,9 +763,126 @@ class Reader {
     return true;
   }
 
+  /// Drops a point whose voltage or current is an invalid reading, keeping its line for the
+  /// warning.
+  void DropInvalid(std::size_t line) {
+    if (invalidLines_.size() < kNamedInvalidLines) invalidLines_.push_back(line);
+    ++invalidCount_;
+  }
+
+  /// A field that reads as a number, or as an invalid reading, in a form this table's
+  /// numbers may take.
+  bool IsTableReading(std::string_view text) const {
+    return IsReading(text, '.') || (form_.separator != FieldSeparator::Comma &&
+                                    form_.decimal != '.' && IsReading(text, ','));
+  }
+
+  /// A line before the first point, as a header's names and as a row's fields.
+  struct PreambleLine {
+    std::vector<std::string> names;
+    std::vector<std::string> fields;
+    std::size_t line = 0;
+  };
+
+  /// The lines before the first point: the header, before it any lines an instrument
+  /// writes of its own (its name, a date, its settings, which may hold numbers), and under
+  /// it a units line.
+  struct Preamble {
+    std::vector<PreambleLine> lines;
+    std::optional<std::size_t> header;            ///< the last line that names a curve's columns
+    std::optional<std::size_t> voltage, current;  ///< the columns that header chooses
+    std::optional<std::size_t> units;             ///< the units line under it
+    std::optional<std::size_t> numbers;  ///< the first line of readings only, before a header
+    std::size_t bytes = 0;
+  };
+
+  static std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
+    return {texts.begin(), texts.end()};
+  }
+
+  /// Judges the next line that holds something before the first point: true where it is
+  /// that point, a line under a header whose fields in the header's columns are readings.
+  /// Otherwise the line joins the preamble. A line of numbers with no header above it may
+  /// still be an instrument's own, where a header follows; without one, it is the first
+  /// point of a table whose header, if any, is the line before.
+  bool IsFirstPoint(Preamble& p, std::span<const std::string_view> names,
+                    std::span<const std::string_view> fields, std::size_t line,
+                    std::size_t bytes) const {
+    if (p.header && *p.voltage < fields.size() && *p.current < fields.size() &&
+        IsTableReading(fields[*p.voltage]) && IsTableReading(fields[*p.current])) {
+      return true;
+    }
+    const auto strings = [](std::span<const std::string_view> views) {
+      return std::vector<std::string>(views.begin(), views.end());
+    };
+    const std::size_t at = p.lines.size();
+    if (p.header && at == *p.header + 1 && IsUnitsLine(Views(p.lines[*p.header].names), names)) {
+      p.units = at;
+    } else {
+      const bool readings =
+          fields.size() >= 2 &&
+          std::all_of(fields.begin(), fields.end(), [this](auto f) { return IsTableReading(f); });
+      if (!p.header && !p.numbers && readings) p.numbers = at;
+      if (!readings && NamesCurve(names)) {
+        const Choice choice = Choose(names);
+        if (choice.voltage && choice.Current()) {
+          p.header = at;
+          p.voltage = choice.voltage;
+          p.current = choice.Current();
+          p.units.reset();
+        }
+      }
+    }
+    p.lines.push_back({strings(names), strings(fields), line});
+    p.bytes += bytes;
+    return false;
+  }
+
+  /// Whether the lines before the first point have reached the limit of a preamble.
+  static bool PreambleFull(const Preamble& p, std::size_t line) {
+    return line >= kPreambleLines || p.bytes >= kPreambleBytes;
+  }
+
+  /// Takes the header and the units line the preamble holds, and reads as rows the lines
+  /// after them; false where the table ends before the text does.
+  bool TakePreamble(const Preamble& p) {
+    if (p.lines.empty()) {
+      PrepareRuns(Headerless());
+      return true;
+    }
+    std::optional<std::size_t> header;
+    std::size_t firstRow = 0;
+    if (p.header) {
+      header = p.header;
+      firstRow = *p.header + 1 + (p.units ? 1 : 0);
+    } else if (p.numbers) {
+      if (*p.numbers > 0) header = *p.numbers - 1;
+      firstRow = *p.numbers;
+    } else {
+      // No point at all within the preamble's limits: the first line is the header.
+      header = 0;
+      firstRow = 1;
+    }
+    if (!header) {
+      PrepareRuns(Headerless());
+    } else if (p.header && p.units) {
+      PrepareRuns(Resolve(Views(p.lines[*header].names), p.lines[*header].line,
+                          Views(p.lines[*p.units].names), p.lines[*p.units].line));
+    } else {
+      PrepareRuns(Resolve(Views(p.lines[*header].names), p.lines[*header].line));
+    }
+    // What follows the header is a point, as the lines after any header are.
+    for (std::size_t k = firstRow; k < p.lines.size(); ++k) {
+      if (!Row(Views(p.lines[k].fields), layout_, p.lines[k].line)) return false;
+    }
+    return true;
+  }
+
   void ReadCsv(std::streambuf& in, char separator) {
     std::istream stream(&in);
     CsvReader reader(stream, separator);
+    // A quoted field over many short lines ends at the limit too, not at the end of the text.
+    reader.EndAtLongRecord(true);
     CsvRecord record;
     std::vector<std::string_view> fields;
     const auto viewsOf = [&fields](const CsvRecord& r) {
@@ -624,53 +892,27 @@ class Reader {
     const auto checked = [this](const CsvRecord& r) {
       if (!r.problem.empty()) Fail(r.problem);
       for (std::size_t i = 0; i < r.fields.size(); ++i) {
-        if (r.fields[i].find('\0') != std::string::npos) {
-          Fail(AtCell(r.line, i + 1) + ": a NUL byte; a curve is text");
-        }
+        if (r.fields[i].find('\0') != std::string::npos) FailAtNul(r.line, i + 1);
       }
     };
-    if (!reader.Next(record)) {
-      PrepareRuns(Headerless());
-      return;
-    }
-    checked(record);
-    const auto isText = [this](const CsvRecord& r) {
-      return r.fields.empty() || !IsNumber(r.fields[0]);
-    };
-    Layout layout;
-    if (!isText(record)) {
-      layout = Headerless();
-      PrepareRuns(layout);
-      if (!Row(viewsOf(record), layout, record.line)) return;
-    } else {
-      // The lines before the first point: the header, and before it any lines an
-      // instrument writes of its own (its name, a date, its settings).
-      std::vector<CsvRecord> texts;
-      texts.push_back(std::move(record));
-      bool pointRead = false;
-      while (texts.size() < kMostTextLines && reader.Next(record)) {
-        checked(record);
-        if (!isText(record)) {
-          pointRead = true;
-          break;
-        }
-        texts.push_back(std::move(record));
-      }
-      std::vector<std::vector<std::string_view>> names;
-      for (const CsvRecord& text : texts)
-        names.emplace_back(text.fields.begin(), text.fields.end());
-      const std::size_t at = pointRead ? HeaderAmong(names) : 0;
-      layout = Resolve(names[at], texts[at].line);
-      PrepareRuns(layout);
-      // What follows the header is a point, as the lines after any header are.
-      for (std::size_t k = at + 1; k < texts.size(); ++k) {
-        if (!Row(names[k], layout, texts[k].line)) return;
-      }
-      if (pointRead && !Row(viewsOf(record), layout, record.line)) return;
-    }
+    Preamble preamble;
+    bool point = false;
     while (reader.Next(record)) {
       checked(record);
-      if (!Row(viewsOf(record), layout, record.line)) return;
+      const std::span<const std::string_view> views = viewsOf(record);
+      std::size_t bytes = 0;
+      for (const std::string& field : record.fields) bytes += field.size() + 1;
+      if (IsFirstPoint(preamble, views, views, record.line, bytes)) {
+        point = true;
+        break;
+      }
+      if (PreambleFull(preamble, record.line)) break;
+    }
+    if (!TakePreamble(preamble)) return;
+    if (point && !Row(viewsOf(record), layout_, record.line)) return;
+    while (reader.Next(record)) {
+      checked(record);
+      if (!Row(viewsOf(record), layout_, record.line)) return;
     }
   }
 
@@ -709,48 +951,31 @@ class Reader {
     TextLines lines(in);
     std::string line;
     std::vector<std::string_view> fields;
-    std::optional<Layout> layout;
-    // The lines before the first point, as in a CSV: the header, and before it any lines
-    // an instrument writes of its own. Each with its number.
-    std::vector<std::pair<std::string, std::size_t>> texts;
-    const auto takeHeader = [&](bool pointRead) {
-      std::vector<std::vector<std::string_view>> names;
-      for (const auto& text : texts) names.push_back(HeaderNames(text.first));
-      const std::size_t at = pointRead ? HeaderAmong(names) : 0;
-      layout = Resolve(names[at], texts[at].second);
-      PrepareRuns(*layout);
-      // What follows the header is a point, as the lines after any header are.
-      std::vector<std::string_view> after;
-      for (std::size_t k = at + 1; k < texts.size(); ++k) {
-        SplitBlanks(texts[k].first, after);
-        if (!Row(after, *layout, texts[k].second)) return false;
-      }
-      return true;
+    const auto holdsNothing = [](std::string_view text) {
+      const std::string_view trimmed = Trim(text);
+      return trimmed.empty() || trimmed.starts_with('#');
     };
+    Preamble preamble;
+    bool point = false;
     while (lines.Next(line)) {
       CheckLine(line, lines);
-      const std::string_view trimmed = Trim(line);
-      if (trimmed.empty() || trimmed.starts_with('#')) continue;
+      if (holdsNothing(line)) continue;
       SplitBlanks(line, fields);
-      if (!layout) {
-        if (!IsNumber(fields[0])) {
-          texts.emplace_back(line, lines.Number());
-          if (texts.size() < kMostTextLines) continue;
-          if (!takeHeader(false)) return;
-          continue;
-        }
-        if (texts.empty()) {
-          layout = Headerless();
-          PrepareRuns(*layout);
-        } else {
-          // The point's fields are views into `line`, which the header's taking leaves be.
-          if (!takeHeader(true)) return;
-        }
+      if (IsFirstPoint(preamble, HeaderNames(line), fields, lines.Number(), line.size())) {
+        point = true;
+        break;
       }
-      if (!Row(fields, *layout, lines.Number())) return;
+      if (PreambleFull(preamble, lines.Number())) break;
     }
-    if (!layout && !texts.empty() && !takeHeader(false)) return;
-    if (!layout) PrepareRuns(Headerless());
+    if (!TakePreamble(preamble)) return;
+    // The point's fields are views into `line`, which the preamble's taking leaves be.
+    if (point && !Row(fields, layout_, lines.Number())) return;
+    while (lines.Next(line)) {
+      CheckLine(line, lines);
+      if (holdsNothing(line)) continue;
+      SplitBlanks(line, fields);
+      if (!Row(fields, layout_, lines.Number())) return;
+    }
   }
 
   /// Puts the points in order, sorted by voltage with equal voltages in file order, without
@@ -869,9 +1094,40 @@ class Reader {
     const bool delivers = DeliversPower(points, CurrentNoise(points));
     curve.dark = options_.dark.value_or(!delivers);
     curve.darkDetected = !options_.dark.has_value();
+    curve.millivolts = layout_.millivolts;
+    JudgeVoltageUnit(curve);
     JudgeUnit(curve);
     Warn(curve);
     return curve;
+  }
+
+  /// The most a cell's voltages span [V]: a tandem's Voc and a reverse bias together.
+  static constexpr double kMostVoltsPerCell = 3;
+  /// The least e-fold voltage of a cell's current read in mV as V [V]: n·kT/q is 25.9 mV
+  /// for an ideal diode at 300 K and at least half that for any cell (n ≥ 0.5), so 13 "V"
+  /// read from mV; a module's, read in V, is at most 10 × 25.9 mV per cell plus what its
+  /// series resistance adds, a few volts for a 144-cell module.
+  static constexpr double kLeastMillivoltEFold = 13;
+
+  /// Whether the voltages of a voltage column without a unit span more than a cell's per
+  /// cell, on a curve whose knee is one cell's read in mV: millivolts taken for volts.
+  bool VoltsLookLikeMillivolts(const MeasuredCurve& curve) const {
+    if (curve.listing || layout_.voltageUnitGiven) return false;
+    const double cells = std::max(1u, options_.cells);
+    const double span = curve.points.back().V - curve.points.front().V;
+    return span > kMostVoltsPerCell * cells &&
+           TopEFoldVoltage(curve.points) / cells >= kLeastMillivoltEFold;
+  }
+
+  void JudgeVoltageUnit(MeasuredCurve& curve) const {
+    if (!VoltsLookLikeMillivolts(curve)) return;
+    curve.voltageUnitSure = false;
+    const unsigned cells = std::max(1u, options_.cells);
+    curve.warnings.push_back(
+        name_ + ": the voltages span " + Short(curve.points.back().V - curve.points.front().V) +
+        " V, more than 3 V per cell for " + std::to_string(cells) +
+        (cells == 1 ? " cell" : " cells") +
+        ", and the current rises as one cell's does in mV: the voltage may be in mV, not V");
   }
 
   /// The file's sign convention. In the load's the current rises with the voltage, in the
@@ -922,6 +1178,13 @@ class Reader {
   /// 1 A/cm², as a current in mA read as A would be.
   void JudgeUnit(MeasuredCurve& curve) const {
     if (curve.listing || layout_.unitGiven || curve.dark) return;
+    // A module's current is one cell's, but without the area no current says which cell;
+    // voltages beyond one cell's (not millivolts) say it is a module.
+    const double span = curve.points.back().V - curve.points.front().V;
+    if (!options_.area &&
+        (options_.cells > 1 || (span > kMostVoltsPerCell && curve.voltageUnitSure))) {
+      return;
+    }
     const auto nearest = std::min_element(
         curve.points.begin(), curve.points.end(),
         [](const IvPoint& a, const IvPoint& b) { return std::fabs(a.V) < std::fabs(b.V); });
@@ -942,6 +1205,21 @@ class Reader {
     const std::string file = name_ + ": ";
     const std::vector<IvPoint>& points = curve.points;
     std::vector<std::string>& warnings = curve.warnings;
+    if (invalidCount_ > 0) {
+      std::string lines;
+      for (std::size_t k = 0; k < invalidLines_.size(); ++k) {
+        lines += (k == 0 ? "" : ", ") + std::to_string(invalidLines_[k]);
+      }
+      if (invalidCount_ > invalidLines_.size()) {
+        lines += " and " + std::to_string(invalidCount_ - invalidLines_.size()) + " more";
+      }
+      warnings.push_back(file + "dropped " + std::to_string(invalidCount_) +
+                         (invalidCount_ == 1 ? " point" : " points") +
+                         " with an invalid reading (an overflow or compliance code of 1e30 or "
+                         "more, an infinity or a NaN), on " +
+                         (invalidCount_ == 1 ? "line " : "lines ") + lines);
+    }
+    if (!separatorWarning_.empty()) warnings.push_back(file + separatorWarning_);
     if (skipped_ > 0) {
       warnings.push_back(file + "skipped " + std::to_string(skipped_) +
                          (skipped_ == 1 ? " line" : " lines") + " that " +
@@ -966,6 +1244,8 @@ class Reader {
   const std::string& name_;
   const CurveReadOptions& options_;
   const FileReadBuffer* file_ = nullptr;
+  const LineLimitBuffer* limit_ = nullptr;  ///< while the text is read
+  std::string separatorWarning_;            ///< a separator asked for that the file contradicts
   Runs runs_;
   std::size_t sizeHint_;
   bool listing_ = false;
@@ -975,6 +1255,10 @@ class Reader {
   std::string runLabel_;
   std::size_t skipped_ = 0;
   std::size_t firstSkipped_ = 0;
+  /// Points dropped for an invalid reading, and the first of their lines.
+  static constexpr std::size_t kNamedInvalidLines = 10;
+  std::size_t invalidCount_ = 0;
+  std::vector<std::size_t> invalidLines_;
 };
 
 }  // namespace

@@ -5,16 +5,9 @@ namespace solar {
 bool TextLines::Next(std::string& line) {
   using Traits = std::streambuf::traits_type;
   line.clear();
-  tooLong_ = false;
   int c = in_.sbumpc();
   if (c == Traits::eof()) return false;
   for (; c != Traits::eof() && c != '\n' && c != '\r'; c = in_.sbumpc()) {
-    if (line.size() == kLongestLine) {
-      // Not read on: an endless line (/dev/zero) would never end.
-      tooLong_ = true;
-      ++number_;
-      return true;
-    }
     line += static_cast<char>(c);
   }
   // CR LF is one line break.

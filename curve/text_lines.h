@@ -5,16 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "measure/line_limit.h"
+
 namespace solar {
 
 /// The lines of a text one by one, ended by LF, CR LF or a lone CR (as old Mac programs and
-/// some instruments write them), without their line break. A line may be at most
-/// kLongestLine bytes; a longer one is returned cut at the limit and marked, and nothing
-/// after it is read, so that a file without line breaks costs no more memory or time than
-/// that. A reader stops at such a line.
+/// some instruments write them), without their line break. The text is read through a
+/// LineLimitBuffer, which ends it at a line beyond kLongestLine: a line here is never longer.
 class TextLines {
  public:
-  static constexpr std::size_t kLongestLine = 1 << 20;  ///< [bytes]
+  static constexpr std::size_t kLongestLine = solar::kLongestLine;  ///< [bytes]
 
   explicit TextLines(std::streambuf& in) : in_(in) {}
 
@@ -23,12 +23,10 @@ class TextLines {
   bool Next(std::string& line);
 
   std::size_t Number() const { return number_; }  ///< 1-based number of the last line read
-  bool TooLong() const { return tooLong_; }       ///< the last line went beyond kLongestLine
 
  private:
   std::streambuf& in_;
   std::size_t number_ = 0;
-  bool tooLong_ = false;
 };
 
 /// The fields of a line separated by blanks and tabs, as views into it.

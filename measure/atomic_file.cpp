@@ -232,4 +232,9 @@ void FileDirectory::Save(const std::string& fileName, std::string_view bytes) co
   fsync(fd_);  // as SyncDirectoryOf: a failure here is no failed save
 }
 
+void FileDirectory::Remove(const std::string& fileName) const noexcept {
+  if (fileName.empty() || fileName.find('/') != std::string::npos) return;
+  if (unlinkat(fd_, fileName.c_str(), 0) == 0) fsync(fd_);
+}
+
 }  // namespace solar

@@ -40,6 +40,14 @@ class FileDirectory {
   /// fails. Errors quote PathOf(fileName).
   void Save(const std::string& fileName, std::string_view bytes) const;
 
+  /// Removes the entry `fileName` that Save wrote, the entry itself (never what a link
+  /// leads to); nothing where there is none. For a set that failed after its file was
+  /// saved: a failed set leaves no file.
+  void Remove(const std::string& fileName) const noexcept;
+
+  /// The directory's descriptor, open for the object's life.
+  int Descriptor() const { return fd_; }
+
  private:
   std::string name_;
   int fd_ = -1;

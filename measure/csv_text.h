@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "measure/line_limit.h"
+
 namespace solar {
 
 /// Appends one field, quoted where a reader would otherwise split or skip it: a comma, a
@@ -44,8 +46,9 @@ struct CsvRecord {
 class CsvReader {
  public:
   /// A record may be at most this long [bytes], its line end included; a longer one is a
-  /// problem, not a hang.
-  static constexpr std::size_t kLongestRecord = 1 << 20;
+  /// problem, not a hang. The limit of every line (kLongestLine): a record of one line
+  /// within it is within this one.
+  static constexpr std::size_t kLongestRecord = kLongestLine;
 
   /// `separator` parts the fields: "," for this program's tables, ";" for the CSV that
   /// spreadsheets write where "," is the decimal separator.

@@ -57,6 +57,10 @@ QString UnitText(CurrentUnit unit) {
       return QStringLiteral("A/cm²");
     case CurrentUnit::MilliamperePerCm2:
       return QStringLiteral("mA/cm²");
+    case CurrentUnit::Microampere:
+      return QStringLiteral("µA");
+    case CurrentUnit::MicroamperePerCm2:
+      return QStringLiteral("µA/cm²");
   }
   return {};
 }

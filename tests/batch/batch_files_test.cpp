@@ -12,11 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "batch/study_runner.h"
 #include "support/command_process.h"
 #include "support/golden_sets.h"
 #include "support/scratch_directory.h"
@@ -348,7 +351,8 @@ TEST(BatchFiles, BadInputAndFileFaults) {
        "",
        {"a,0.5,1e-12,0.01,10,50000,4.99901017670828", "b,0.5,1e-12,"},
        {{"out/000001-a.txt", "directory"}, {"out/000002-b.txt", "file"}}},
-      {"a read-only set's file is kept, and the error row says why",
+      {"a read-only file an earlier study left under a set's name is moved aside whole, and "
+       "the set writes its own",
        [&] {
          fs::create_directories("out");
          WriteBytes("out/000001-a.txt", old);
@@ -357,10 +361,10 @@ TEST(BatchFiles, BadInputAndFileFaults) {
        },
        {"--table", "t.csv", "--listing-dir", "out"},
        "",
-       1,
+       0,
        "",
        {"a,0.5,1e-12,0.01,10,50000,4.99901017670828"},
-       {{"out/000001-a.txt", "= " + old}}},
+       {{"out/000001-a.txt", "~ -0.2     -0.00500299942048955\r\n"}}},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.why);
@@ -412,11 +416,18 @@ TEST(BatchFiles, FileErrorRowsCarryTheSystemsReason) {
   EXPECT_NE(isDir.out.find(",line 2: ファイル out/000001-a.txt を作成できません: Is a directory\n"),
             std::string::npos)
       << isDir.out;
+  // A read-only file of an earlier study is no set's error: it is moved aside, whole.
   const Outcome readOnly = RunCommand({"--table", "t.csv", "--points-dir", "out2"}, scratch.Path());
-  EXPECT_NE(readOnly.out.find(
-                ",line 2: ファイル out2/000001-a.csv を作成できません: Permission denied\n"),
-            std::string::npos)
-      << readOnly.out;
+  EXPECT_EQ(readOnly.status, 0) << readOnly.out;
+  std::vector<std::string> earlier;
+  for (const auto& entry : fs::recursive_directory_iterator("out2")) {
+    if (entry.is_regular_file()) earlier.push_back(entry.path().string());
+  }
+  std::sort(earlier.begin(), earlier.end());
+  ASSERT_EQ(earlier.size(), 2u);
+  EXPECT_EQ(earlier[0], "out2/000001-a.csv");
+  EXPECT_TRUE(earlier[1].starts_with("out2/earlier-")) << earlier[1];
+  EXPECT_EQ(ReadBytes(earlier[1]), "kept\n");
 }
 
 /// A TCP connection on the loopback whose far end the test resets (SO_LINGER 0): the
@@ -566,6 +577,54 @@ TEST(BatchFiles, StandardInputTellsItsReadErrors) {
   }
 }
 
+struct EndlessCase {
+  const char* why;
+  std::string front;  ///< the lines before the one that never ends
+  char filler;        ///< the endless line's byte
+  std::string outHolds;
+};
+
+TEST(BatchFiles, AnEndlessLineIsRefusedAtTheLimitInEveryForm) {
+  const EndlessCase cases[] = {
+      {"an endless point line after a CSV header and a point", "V,I\n0.1,0.2\n", '5',
+       "-: line 3: a line longer than 1048576 bytes"},
+      {"an endless CSV header", "V,", 'x', "-: line 1: a line longer than 1048576 bytes"},
+      {"an endless ';' line", "V;I\n0,1;0,2\n0,2;", '1',
+       "-: line 3: a line longer than 1048576 bytes"},
+      {"an endless comment after a CSV header", "V,I\n0.1,0.2\n#", 'c',
+       "-: line 3: a line longer than 1048576 bytes"},
+      {"an endless comment before any header", "# instrument ", 'c',
+       "-: line 1: a line longer than 1048576 bytes"},
+      {"an endless line in blank-separated columns", "V I\n0.1 0.2\n", '7',
+       "-: line 3: a line longer than 1048576 bytes"},
+      {"an endless run of line breaks inside a quoted field", "V,I\n0.1,\"", '\n',
+       "-: line 2: a record longer than 1048576 bytes"},
+  };
+  // The command's end of the pipe closes when it ends; the writer then stops.
+  signal(SIGPIPE, SIG_IGN);
+  for (const EndlessCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const test::ScratchDirectory scratch;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t pid = test::StartCommand({"--fit", "-"}, scratch.Path(), ends[0]);
+    close(ends[0]);
+    std::thread writer([&c, in = ends[1]] {
+      if (write(in, c.front.data(), c.front.size()) < 0) return;
+      const std::string chunk(1 << 16, c.filler);
+      while (write(in, chunk.data(), chunk.size()) > 0) {
+      }
+    });
+    const int status = test::WaitForEnd(pid);
+    writer.join();
+    close(ends[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string out = ReadBytes(scratch.Path() / "stdout").value_or("");
+    EXPECT_NE(out.find(c.outHolds), std::string::npos) << out.substr(0, 400);
+  }
+}
+
 /// A sweep of 101,001 points: a listing of 4 MB, whose save lasts long enough to be caught.
 const std::vector<std::string> kLongSweep = {"--sweep", "-0.01:1:0.00001"};
 
@@ -668,6 +727,11 @@ TEST(BatchFiles, TwoStudiesNeverMixTheirFilesInOneDirectory) {
        {"--listing-dir", "out", "--wait"},
        0,
        ""},
+      {"a refused study makes none of the directories it names",
+       {"--listing-dir", "out", "--points-dir", "new/points"},
+       1,
+       "solar-iv-measure: --listing-dir 'out': another study is writing into it; --wait waits "
+       "for it to end\n"},
   };
   std::string first = kHeader;
   for (int i = 0; i < 2000; ++i) first += "f" + std::to_string(i) + "," + kRow;
@@ -704,6 +768,124 @@ TEST(BatchFiles, TwoStudiesNeverMixTheirFilesInOneDirectory) {
     EXPECT_EQ(ReadBytes("2/stderr"), c.err);
     EXPECT_EQ(fs::exists("out/000001-s.txt") || fs::exists("out/000001-s.csv"), c.status == 0);
     EXPECT_TRUE(test::TemporaryNames("out").empty());
+    EXPECT_FALSE(fs::exists("new"));
+  }
+}
+
+/// The plain files directly in `directory`, by name, and how many files its subdirectories
+/// named "earlier-..." hold.
+struct DirectoryContents {
+  std::vector<std::string> files;
+  std::size_t earlierFiles = 0;
+  std::size_t earlierDirectories = 0;
+};
+
+DirectoryContents ContentsOf(const fs::path& directory) {
+  DirectoryContents contents;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory() && name.starts_with("earlier-")) {
+      ++contents.earlierDirectories;
+      for (const auto& moved : fs::directory_iterator(entry.path())) {
+        contents.earlierFiles += moved.is_regular_file() ? 1 : 0;
+      }
+    } else if (entry.is_regular_file()) {
+      contents.files.push_back(name);
+    }
+  }
+  std::sort(contents.files.begin(), contents.files.end());
+  return contents;
+}
+
+struct OwnerCase {
+  const char* why;
+  bool whileFirstRuns;  ///< the second starts with --wait while the first still writes
+  std::vector<std::string> secondRows;  ///< the second table's rows, after its header
+  std::vector<std::string> secondOptions;
+  int status;                      ///< the second's
+  std::vector<std::string> files;  ///< in the directory afterwards, its own
+  std::size_t earlierFiles;        ///< the first study's, moved aside
+};
+
+TEST(BatchFiles, AStudyOwnsItsDirectoryForItsWholeRun) {
+  const std::string bad = ",0.5,abc,0.01,10,50000";
+  std::vector<std::string> failing;
+  for (int i = 0; i < 230; ++i) failing.push_back("s" + std::to_string(i) + bad);
+  const OwnerCase cases[] = {
+      {"a second study after the first, every set of it failing: none of the first's files "
+       "stays under its names",
+       false,
+       failing,
+       {"--listing-dir", "out"},
+       1,
+       {},
+       400},
+      {"the same with --wait while the first still writes",
+       true,
+       failing,
+       {"--listing-dir", "out", "--wait"},
+       1,
+       {},
+       400},
+      {"a second study whose middle set fails: exactly the files of the sets that worked",
+       true,
+       {"g1," + kRow.substr(0, kRow.size() - 1), "b2" + bad,
+        "g3," + kRow.substr(0, kRow.size() - 1)},
+       {"--listing-dir", "out", "--wait"},
+       1,
+       {"000001-g1.txt", "000003-g3.txt"},
+       400},
+      {"points and listings in one directory, each kind by its own extension",
+       false,
+       {"g1," + kRow.substr(0, kRow.size() - 1)},
+       {"--listing-dir", "out", "--points-dir", "out"},
+       0,
+       {"000001-g1.csv", "000001-g1.txt"},
+       400},
+  };
+  std::string first = kHeader;
+  for (int i = 0; i < 400; ++i) first += "f" + std::to_string(i) + "," + kRow;
+  for (const OwnerCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const test::ScratchDirectory scratch;
+    fs::create_directories("1");
+    fs::create_directories("2");
+    WriteBytes("first.csv", first);
+    std::string second = kHeader;
+    for (const std::string& row : c.secondRows) second += row + "\n";
+    WriteBytes("second.csv", second);
+    const pid_t holder = test::StartCommand(
+        {"--table", "first.csv", "--listing-dir", "out", "--jobs", "1"}, scratch.Path() / "1");
+    if (!c.whileFirstRuns) {
+      test::WaitForEnd(holder);
+    } else {
+      // The second starts while the first holds the directory, and waits for its end.
+      while (!fs::exists("out/000001-f0.txt")) usleep(1000);
+      kill(holder, SIGSTOP);
+    }
+    const pid_t next =
+        test::StartCommand(With({"--table", "second.csv"}, c.secondOptions), scratch.Path() / "2");
+    if (c.whileFirstRuns) {
+      kill(holder, SIGCONT);
+      const int held = test::WaitForEnd(holder);
+      ASSERT_TRUE(WIFEXITED(held));
+      EXPECT_EQ(WEXITSTATUS(held), 0);
+    }
+    const int status = test::WaitForEnd(next);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    const DirectoryContents contents = ContentsOf("out");
+    EXPECT_EQ(contents.files, c.files);
+    EXPECT_EQ(contents.earlierFiles, c.earlierFiles);
+    EXPECT_EQ(contents.earlierDirectories, 1u);
+    // The rows say which sets have their files: those without an error.
+    const std::vector<std::string> rows = Lines(ReadBytes("2/stdout").value_or(""));
+    ASSERT_EQ(rows.size(), c.secondRows.size() + 1);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      const bool worked = rows[i].ends_with(",");
+      const std::string entry = SetFileEntry(i - 1, rows[i].substr(0, rows[i].find(',')), ".txt");
+      EXPECT_EQ(fs::exists("out/" + entry), worked) << rows[i];
+    }
   }
 }
 

@@ -48,7 +48,33 @@ struct ReadingCase {
   std::size_t points;
   std::string warning;  ///< one of the reader's, in the record's warnings; empty for none
   std::string error;    ///< the reader's error, which fails the file; empty for none
+  /// The fitted Isc [mA] and Voc [V] the file's cell has, within 1 %, where given: a unit
+  /// read wrong would move them by a factor of 1000.
+  double Isc = 0;
+  double Voc = 0;
 };
+
+/// The points with their voltages scaled, as a file in mV writes them.
+std::vector<IvPoint> ScaledVoltages(std::vector<IvPoint> points, double scale) {
+  for (IvPoint& p : points) p.V *= scale;
+  return points;
+}
+
+/// A text of `count` lines of `length` bytes each, the first of them "#" comments.
+std::string Comments(int count, std::size_t length) {
+  std::string text;
+  for (int k = 0; k < count; ++k) text += "#" + std::string(length - 1, 'c') + "\n";
+  return text;
+}
+
+/// An electrochemistry workstation's preamble of `lines` lines of its settings, some of
+/// them numbers, before its header.
+std::string Preamble(int lines) {
+  std::string text = "EC-Lab ASCII FILE\nNb header lines : " + std::to_string(lines + 1) + "\n";
+  for (int k = 2; k < lines; ++k)
+    text += "setting " + std::to_string(k) + " : " + std::to_string(k * 7) + "\n";
+  return text;
+}
 
 class FitReading : public ::testing::Test {
  protected:
@@ -85,6 +111,7 @@ TEST_F(FitReading, EveryCurveALabMeasuresIsReadByTheCommand) {
   const std::vector<IvPoint> back = curve(-0.1, 0.65, 30, 1e-5);
   sweeps.insert(sweeps.end(), back.rbegin(), back.rend());
   const std::string dark = "no point delivers power: a dark curve";
+  const double voc = test::TrueVoc(lit);
 
   const ReadingCase cases[] = {
       {"ends at (Voc, 0 A) as flasher software writes it",
@@ -172,6 +199,113 @@ TEST_F(FitReading, EveryCurveALabMeasuresIsReadByTheCommand) {
        0,
        "",
        "the file holds one sweep, so there is no run 1 to pick"},
+      {"two 600 kB comment lines before an ordinary header",
+       Comments(2, 600000) + "V,I\n" + Rows(curve(-0.1, 0.65, 30), ",", 1, true),
+       {},
+       30,
+       "",
+       "",
+       35,
+       voc},
+      {"a 200-line preamble before the workstation's header",
+       Preamble(200) + "Ewe/V\t<I>/mA\n" + Rows(curve(-0.1, 0.65, 30), "\t", 1000, true),
+       {"--voltage-column", "Ewe/V", "--current-column", "<I>/mA"},
+       30,
+       "",
+       "",
+       35,
+       voc},
+      {"preamble lines that start with numbers, one all numbers",
+       "Irradiance\n1000,W/m2\nT,25 C\n25,1000\nV,I\n" + Rows(curve(-0.1, 0.65, 30), ",", 1, true),
+       {},
+       30,
+       "",
+       "",
+       35,
+       voc},
+      {"a compliance code, an infinity and a NaN among the points: dropped, their lines named",
+       "V,I\n0.3,9.91E+37\n" + Rows(curve(-0.1, 0.65, 30), ",", 1, true) + "0.61,+INF\n0.62,NaN\n",
+       {},
+       30,
+       "dropped 3 points with an invalid reading (an overflow or compliance code of 1e30 or "
+       "more, an infinity or a NaN), on lines 2, 33, 34",
+       "",
+       35,
+       voc},
+      {"a voltage in mV",
+       "V (mV),I\n" + Rows(ScaledVoltages(curve(-0.1, 0.65, 30), 1000), ",", 1, true),
+       {},
+       30,
+       "",
+       "",
+       35,
+       voc},
+      {"U [mV] in ';' columns",
+       "U [mV];I\n" + Rows(ScaledVoltages(curve(-0.1, 0.65, 30), 1000), ";", 1, true),
+       {},
+       30,
+       "",
+       "",
+       35,
+       voc},
+      {"a current in uA",
+       "V,I (uA)\n" + Rows(curve(-0.1, 0.65, 30), ",", 1e6, true),
+       {},
+       30,
+       "",
+       "",
+       35,
+       voc},
+      {"a current in µA",
+       "V,I (\xC2\xB5"
+       "A)\n" +
+           Rows(curve(-0.1, 0.65, 30), ",", 1e6, true),
+       {},
+       30,
+       "",
+       "",
+       35,
+       voc},
+      {"a density in uA/cm2 with --S",
+       "V,J (uA/cm2)\n" + Rows(curve(-0.1, 0.65, 30), ",", 5e5, true),
+       {"--S", "2"},
+       30,
+       "",
+       "",
+       35,
+       voc},
+      {"a units line V,A under the header",
+       "V,I\nV,A\n" + Rows(curve(-0.1, 0.65, 30), ",", 1, true),
+       {},
+       30,
+       "",
+       "",
+       35,
+       voc},
+      {"a units line [V];[mA] under the header",
+       "U;I\n[V];[mA]\n" + Rows(curve(-0.1, 0.65, 30), ";", 1000, true),
+       {},
+       30,
+       "",
+       "",
+       35,
+       voc},
+      {"a bare V header over millivolts: the word that they may be mV",
+       "V,I\n" + Rows(ScaledVoltages(curve(-0.1, 0.65, 30), 1000), ",", 1, true),
+       {},
+       30,
+       "more than 3 V per cell for 1 cell, and the current rises as one cell's does in mV: the "
+       "voltage may be in mV, not V",
+       ""},
+      {"--decimal-separator , on a ',' table: the word that the file's '.' counts",
+       "V,I\n" + Rows(curve(-0.1, 0.65, 30), ",", 1, true),
+       {"--decimal-separator", ","},
+       30,
+       "the decimal separator ',' was asked for, but the fields are separated by ',', so the "
+       "decimal separator is '.'",
+       "",
+       35,
+       voc},
       {"a sweep that is not there",
        "V,I\n" + Rows(sweeps, ",", 1, true),
        {"--run", "3"},
@@ -193,6 +327,10 @@ TEST_F(FitReading, EveryCurveALabMeasuresIsReadByTheCommand) {
     // Whatever the fit makes of it, the file was read: no error of the reader's.
     if (j.contains("error") && j["error"].is_string()) {
       EXPECT_NE(j["error"].get<std::string>().rfind("curve.csv: ", 0), 0u) << j["error"];
+    }
+    if (c.Isc > 0) {
+      EXPECT_NEAR(j["figures"]["Isc"]["value"].get<double>(), c.Isc, c.Isc / 100);
+      EXPECT_NEAR(j["figures"]["Voc"]["value"].get<double>(), c.Voc, c.Voc / 100);
     }
     bool found = c.warning.empty();
     for (const Json& w : j["warnings"]) {

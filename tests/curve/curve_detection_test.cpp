@@ -346,8 +346,9 @@ TEST(CurveDetection, Refusals) {
        "[cm\xC2\xB2] to give a current",
        density},
       {"a density in A", "V,J [A]\n" + good,
-       "cell.csv: line 1, column 2: the current density 'J [A]' must be in A/cm\xC2\xB2 or "
-       "mA/cm\xC2\xB2"},
+       "cell.csv: line 1, column 2: the current density 'J [A]' must be in A/cm\xC2\xB2, "
+       "mA/cm\xC2\xB2 or \xC2\xB5"
+       "A/cm\xC2\xB2"},
       {"a German header without units names the columns it found", "Spannung;Strom\n0,1;2\n",
        "cell.csv: line 1: no voltage column (V, U, Voltage, Volt or Bias) among the columns "
        "'Spannung', 'Strom'"},

@@ -389,12 +389,10 @@ TEST(MeasuredCurveReader, Errors) {
   const ErrorCase cases[] = {
       {"a text that is not a number", "V,I\n0,0.01\n0.1,abc\n" + good,
        "cell.csv: line 3, column 2: 'abc' is not a number"},
-      {"a NaN", "V,I\nnan,0.01\n" + good,
-       "cell.csv: line 2, column 1: 'nan' is not a finite number"},
-      {"an infinity", "V,I\n0, -Inf \n" + good,
-       "cell.csv: line 2, column 2: '-Inf' is not a finite number"},
-      {"a value beyond the doubles", "V,I\n0,1e999\n" + good,
-       "cell.csv: line 2, column 2: '1e999' is not a finite number"},
+      {"invalid readings only (a NaN, an infinity, a value beyond the doubles, a compliance "
+       "code): each dropped, and too few points are left",
+       "V,I\nnan,0.01\n0, -Inf \n0,1e999\n0.1,9.91E+37\n0.2,0.01\n",
+       "cell.csv: 1 point; a fit needs at least 5"},
       {"an empty field", "V,I\n0,\n" + good, "cell.csv: line 2, column 2: no number"},
       {"a second sign", "V I\n0 --1\n", "cell.csv: line 2, column 2: '--1' is not a number"},
       {"hexadecimal is no number here", "V I\n0 0x1p3\n",
@@ -415,16 +413,26 @@ TEST(MeasuredCurveReader, Errors) {
       {"lines of text and no point: the first line is judged", "Notes\nnothing measured\n",
        "cell.csv: line 1: no voltage column (V, U, Voltage, Volt or Bias) among the columns "
        "'Notes'"},
-      {"a header, then a line that is no point: the header stays the header", "V,I\nV,A\n0,0.01\n",
-       "cell.csv: line 2, column 1: 'V' is not a number"},
+      {"a header, then a line that is no point nor units: the header stays the header",
+       "V,I\nV,x\n0,0.01\n", "cell.csv: line 2, column 1: 'V' is not a number"},
+      {"a units line that contradicts the header's unit", "V,I (mA)\nV,A\n0,0.01\n",
+       "cell.csv: line 2, column 2: the units line's 'A' contradicts the header's 'I (mA)'"},
       {"a voltage column twice", "V,I,U\n",
        "cell.csv: line 1, column 3: a second voltage column 'U' (the first is column 1)"},
       {"a current column twice", "Current (A)\tV\tI (mA)\n",
        "cell.csv: line 1, column 3: a second current column 'I (mA)' (the first is column 1)"},
-      {"a voltage in mV", "V (mV),I\n",
-       "cell.csv: line 1, column 1: the voltage 'V (mV)' must be in V"},
-      {"a current in µA", "V,I [µA]\n",
-       "cell.csv: line 1, column 2: the current 'I [µA]' must be in A or mA"},
+      {"a voltage in kV", "V (kV),I\n",
+       "cell.csv: line 1, column 1: the voltage 'V (kV)' must be in V or mV"},
+      {"a current in nA", "V,I [nA]\n",
+       "cell.csv: line 1, column 2: the current 'I [nA]' must be in A, mA or µA"},
+      {"one column for both roles", "V,I\n" + good,
+       "cell.csv: 'V' cannot be both the voltage and the current column",
+       [] {
+         CurveReadOptions o;
+         o.voltageColumn = "V";
+         o.currentColumn = " v";
+         return o;
+       }()},
       {"a column named by option that is not there", "V,I\n" + good,
        "cell.csv: line 1: no column named 'Ewe' among the columns 'V', 'I'", named},
       {"a row short of the current", "T,V,I\n300,0,0.01\n300,0.1\n",

@@ -258,7 +258,8 @@ def test_errors(reason, call, kind, message):
 # Curves that read but cannot be fitted, or cannot be read: the record's error, word for word.
 UNFITTABLE = [
     ("a current that never crosses 0 A", [0.0] * 11, solar_iv.CurveError),
-    ("currents of 1E300 A", [-1e300] * 7 + [1e300] * 4, solar_iv.FitError),
+    # At 1e30 A and above a reading is an instrument's overflow code, dropped by the reader.
+    ("currents of 1E300 A", [-1e300] * 7 + [1e300] * 4, solar_iv.CurveError),
 ]
 
 

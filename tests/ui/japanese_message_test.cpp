@@ -158,12 +158,29 @@ const KindCase kKinds[] = {
     {"cell.csv: line 1: no current column (I, Current or Curr, or the current density J) among "
      "the columns 'V', 'P'",
      "cell.csv: 1 行目: 電流の列 (I、Current、Curr、または電流密度 J) がありません (列: 'V', 'P')"},
-    {"cell.csv: line 1, column 1: the voltage 'V (mV)' must be in V",
-     "cell.csv: 1 行目 1 列目: 電圧 'V (mV)' の単位は V でなければなりません"},
-    {"cell.csv: line 1, column 2: the current 'I (uA)' must be in A or mA",
-     "cell.csv: 1 行目 2 列目: 電流 'I (uA)' の単位は A か mA でなければなりません"},
-    {"cell.csv: line 1, column 2: the current density 'J (A)' must be in A/cm² or mA/cm²",
-     "cell.csv: 1 行目 2 列目: 電流密度 'J (A)' の単位は A/cm² か mA/cm² でなければなりません"},
+    {"cell.csv: line 1, column 1: the voltage 'V (kV)' must be in V or mV",
+     "cell.csv: 1 行目 1 列目: 電圧 'V (kV)' の単位は V か mV でなければなりません"},
+    {"cell.csv: line 1, column 2: the current 'I (nA)' must be in A, mA or µA",
+     "cell.csv: 1 行目 2 列目: 電流 'I (nA)' の単位は A、mA、µA のいずれかでなければなりません"},
+    {"cell.csv: line 1, column 2: the current density 'J (A)' must be in A/cm², mA/cm² or µA/cm²",
+     "cell.csv: 1 行目 2 列目: 電流密度 'J (A)' の単位は A/cm²、mA/cm²、µA/cm² "
+     "のいずれかでなければなりません"},
+    {"cell.csv: line 2, column 2: the units line's 'A' contradicts the header's 'I (mA)'",
+     "cell.csv: 2 行目 2 列目: 単位の行の 'A' が見出しの 'I (mA)' と食い違っています"},
+    {"cell.csv: 'V' cannot be both the voltage and the current column",
+     "cell.csv: 'V' を電圧と電流の両方の列にはできません"},
+    {"cell.csv: dropped 2 points with an invalid reading (an overflow or compliance code of 1e30 "
+     "or more, an infinity or a NaN), on lines 3, 6",
+     "cell.csv: 無効な読み値 (1e30 以上のオーバーフローやコンプライアンスのコード、無限大、NaN) "
+     "を持つ 2 点を除きました (3, 6 行目)"},
+    {"cell.csv: the decimal separator ',' was asked for, but the fields are separated by ',', so "
+     "the decimal separator is '.'",
+     "cell.csv: 小数点に ',' が指定されましたが、列が ',' で区切られているため、小数点は '.' です"},
+    {"cell.csv: the voltages span 700 V, more than 3 V per cell for 1 cell, and the current rises "
+     "as one cell's does in mV: the voltage may be in mV, not V",
+     "cell.csv: 電圧の幅が 700 V あり、セル 1 個に対して 1 セルあたり 3 V を超えます。"
+     "電流の立ち上がり方は mV で測った 1 セルのものです: 電圧の単位は V ではなく mV "
+     "かもしれません"},
     {"cell.csv: 'J (mA/cm2)' is a current density [mA/cm²], which needs the cell's area S [cm²] "
      "to give a current",
      "cell.csv: 'J (mA/cm2)' は電流密度 [mA/cm²] です。電流にするにはセルの面積 S [cm²] "
@@ -326,13 +343,32 @@ std::vector<ReadCase> ReadCases() {
       {"a NUL byte in a CSV", std::string("V,I\n0,\0\n", 8), kNone, "a NUL byte"},
       {"a line beyond the limit", "V I\n" + std::string(TextLines::kLongestLine + 10, '1'), kNone,
        "a line longer than"},
-      {"a record beyond the limit", "V,I\n" + std::string(CsvReader::kLongestRecord + 10, '1'),
+      {"a CSV line beyond the limit", "V,I\n" + std::string(CsvReader::kLongestRecord + 10, '1'),
+       kNone, "a line longer than"},
+      {"a quoted record over lines beyond the limit",
+       "V,I\n\"" + Lines(20000, "0123456789012345678901234567890123456789012345678901234567890\n"),
        kNone, "a record longer than"},
       {"an open quote", "V,I\n\"0,1\n", kNone, "left open"},
       {"text after a quote", "V,I\n\"0\"x,1\n", kNone, "after the closing quote"},
       {"an empty field", "V,I\n0,\n", kNone, "no number"},
       {"a '.' in a ',' table", "V;I\n0,1;0,2\n0.5;1\n", kNone, "as the decimal separator"},
-      {"an infinity", "V,I\n0,inf\n", kNone, "not a finite number"},
+      {"an infinity in a listing", Listing("0.1 inf\r\n"), kNone, "not a finite number"},
+      {"invalid readings, dropped",
+       "V,I\n-0.1,-0.035\n0,9.91E+37\n0.2,-0.034\n0.4,-0.03\n0.5,nan\n"
+       "0.55,-0.02\n0.6,0.002\n",
+       kNone, "dropped 2 points with an invalid reading"},
+      {"a units line against the header", "V,I (mA)\nV,A\n0,1\n", kNone, "contradicts"},
+      {"one column for both roles", kLit,
+       [](CurveReadOptions& o) {
+         o.voltageColumn = "V";
+         o.currentColumn = "V";
+       },
+       "cannot be both the voltage"},
+      {"',' asked for as the decimal separator of a ',' table", kLit,
+       [](CurveReadOptions& o) { o.decimalSeparator = ','; }, "was asked for"},
+      {"millivolts under a bare V",
+       "V,I\n-100,-0.035\n0,-0.035\n200,-0.034\n400,-0.03\n500,-0.02\n550,-0.01\n600,0.002\n",
+       kNone, "may be in mV, not V"},
       {"a word", "V,I\n0,abc\n", kNone, "is not a number"},
       {"a listing's bad current", Listing("0.1 abc\r\n"), kNone, "is not a number"},
       {"two voltage columns", "V,U,I\n" + Lines(5, "0,0,1\n"), kNone, "a second voltage column"},
@@ -343,8 +379,8 @@ std::vector<ReadCase> ReadCases() {
        "no column named"},
       {"no voltage column", "Zeit,I\n0,1\n", kNone, "no voltage column"},
       {"no current column", "V,P\n0,1\n", kNone, "no current column"},
-      {"a voltage in mV", "V (mV),I\n0,1\n", kNone, "must be in V"},
-      {"a current in µA", "V,I (uA)\n0,1\n", kNone, "must be in A or mA"},
+      {"a voltage in kV", "V (kV),I\n0,1\n", kNone, "must be in V or mV"},
+      {"a current in nA", "V,I (nA)\n0,1\n", kNone, "must be in A, mA or"},
       {"a density in A", "V,J (A)\n0,1\n", kNone, "must be in A/cm"},
       {"a density without an area", "V,J (mA/cm2)\n0,1\n", kNone, "is a current density"},
       {"a headerless density without an area", fivePoints,
@@ -352,10 +388,10 @@ std::vector<ReadCase> ReadCases() {
       {"three columns without a header", "0,1,2\n", kNone, "without a header"},
       {"a missing current", "V,I\n0\n", kNone, "(the current) is missing"},
       {"a missing run", "V,I,Run\n0,1\n", kNone, "(the run) is missing"},
-      {"a current beyond the doubles", "V,I\n0,1e300\n",
+      {"a current beyond the doubles", "V,I\n0,1e29\n",
        [](CurveReadOptions& o) {
          o.unit = CurrentUnit::AmperePerCm2;
-         o.area = 1e10;
+         o.area = 1e300;
        },
        "beyond the doubles"},
       {"no point", "V,I\n", kNone, "0 points"},
