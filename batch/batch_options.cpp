@@ -302,8 +302,9 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
       ->type_name("SOLVER")
       ->group(settingsGroup);
   std::string model, Jo2, n2;
-  app.add_option("--model", model,
-                 "single (default) or double: a second diode (runs: with --solver exact)")
+  app.add_option(
+         "--model", model,
+         "single (default), double: a second diode (runs: with --solver exact); auto (--fit)")
       ->type_name("MODEL")
       ->group(settingsGroup);
   app.add_option("--Jo2", Jo2, "second diode's saturation current [A/cm²] (default 0)")
@@ -406,7 +407,13 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     options.settings.solver = *named;
   }
   if (app.count("--model") > 0) {
-    const std::optional<DiodeModel> named = ModelNamed(model);
+    std::optional<DiodeModel> named = ModelNamed(model);
+    if (model == "auto") {
+      // Both models fitted, the one the F-test prefers kept: a fit's choice only.
+      if (!options.fit) throw UsageError("--model auto is for --fit");
+      named = DiodeModel::Double;
+      options.modelAuto = true;
+    }
     if (!named) throw UsageError("--model: '" + model + "' is neither single nor double");
     options.settings.model = *named;
   }

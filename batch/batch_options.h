@@ -43,6 +43,8 @@ struct BatchOptions {
   FitLoss loss = FitLoss::Linear;  ///< --loss with --fit
   /// --n2 with --fit --model double: n2 held (2 without --n2), or fitted (--n2 free).
   DoubleDiodeOptions secondDiodeFit;
+  /// --model auto with --fit: both models fitted, the one the F-test prefers named as kept.
+  bool modelAuto = false;
   /// --run, --voltage-column, --current-column, --mA and --sign, for the readers.
   CurveReadOptions curve;
 

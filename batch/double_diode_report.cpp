@@ -53,7 +53,7 @@ Json ParameterJson(const FittedParameter& p) {
 
 }  // namespace
 
-std::string DoubleDiodeReport(const DoubleDiodeFit& fit) {
+std::string DoubleDiodeReport(const DoubleDiodeFit& fit, bool choosing) {
   std::string text = "double-diode fit (" + std::to_string(fit.points) + " points):\n";
   text += Line("Jph", fit.Jph, "A/cm²", false);
   text += Line("Jo", fit.Jo, "A/cm²", false);
@@ -68,10 +68,14 @@ std::string DoubleDiodeReport(const DoubleDiodeFit& fit) {
           Value(c.bicDouble) + " (single diode " + Value(c.bicSingle) + ")\n";
   text += "  " + c.sentence + "\n";
   for (const std::string& w : fit.warnings) text += "  warning: " + w + "\n";
+  if (choosing) {
+    text += c.justified ? "  model kept: double (the F-test prefers the second diode)\n"
+                        : "  model kept: single (the F-test does not prefer the second diode)\n";
+  }
   return text;
 }
 
-std::string WithDoubleDiodeJson(const std::string& line, const DoubleDiodeFit& fit) {
+std::string WithDoubleDiodeJson(const std::string& line, const DoubleDiodeFit& fit, bool choosing) {
   Json j = Json::object();
   for (const auto& [name, p] :
        {std::tuple{"Jph", &fit.Jph}, std::tuple{"Jo", &fit.Jo}, std::tuple{"n", &fit.n},
@@ -94,6 +98,7 @@ std::string WithDoubleDiodeJson(const std::string& line, const DoubleDiodeFit& f
   m["p"] = Number(c.p);
   m["justified"] = c.justified;
   m["sentence"] = c.sentence;
+  if (choosing) j["modelKept"] = c.justified ? "double" : "single";
   // The record's object ends in "}\n": the double-diode object joins it as its last member.
   std::string text = line;
   while (!text.empty() && (text.back() == '\n' || text.back() == '}')) {

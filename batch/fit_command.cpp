@@ -32,17 +32,18 @@
 namespace solar {
 namespace {
 
-void Write(std::ostream& out, RecordFormat format, bool text, const FitRecord& record, bool first) {
+void Write(std::ostream& out, RecordFormat format, bool text, const FitRecord& record, bool first,
+           bool choosing) {
   if (text) {
     if (!first) out << '\n';
     out << FitReport(record);
-    if (record.doubleFit) out << DoubleDiodeReport(*record.doubleFit);
+    if (record.doubleFit) out << DoubleDiodeReport(*record.doubleFit, choosing);
   } else if (format == RecordFormat::Csv) {
     std::string row;
     AppendFitCsvRow(row, record);
     out << row;
   } else {
-    out << (record.doubleFit ? WithDoubleDiodeJson(FitJsonLine(record), *record.doubleFit)
+    out << (record.doubleFit ? WithDoubleDiodeJson(FitJsonLine(record), *record.doubleFit, choosing)
                              : FitJsonLine(record));
   }
   out.flush();
@@ -119,7 +120,7 @@ int RunFitCommand(const BatchOptions& options, const BatchStreams& s) {
       done[i].reset();
     }
     failed = failed || !outcome.record.error.empty();
-    Write(s.out, format, text, outcome.record, i == 0);
+    Write(s.out, format, text, outcome.record, i == 0, options.modelAuto);
     if (outcome.listing) {
       listing += outcome.listing->Text();
       listed = true;

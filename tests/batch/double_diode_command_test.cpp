@@ -142,11 +142,20 @@ TEST_F(DoubleDiodeCommandTest, TheFitReportsTheSecondDiodeAndWhetherItIsJustifie
   EXPECT_NE(json.out.find(R"(,"doubleDiode":{"Jph":{"value":)"), std::string::npos);
   EXPECT_NE(json.out.find(R"("justified":false)"), std::string::npos);
 
+  // --model auto: both fitted, the model the F-test prefers named as kept.
+  const Outcome chosen = Run({"--fit", "--T", "306.15", "--model", "auto", curve}, false);
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_NE(chosen.out.find("  model kept: single (the F-test does not prefer the second diode)\n"),
+            std::string::npos)
+      << chosen.out;
+
   struct Case {
     std::vector<std::string> args;
     const char* message;
   };
   const Case refused[] = {
+      {{"--model", "auto", "0.5", "1E-12", "0.01", "10", "50000"},
+       "solar-iv-measure: --model auto is for --fit"},
       {{"--fit", "--model", "double", "--format", "csv", curve},
        "solar-iv-measure: --fit --model double writes text or json"},
       {{"--fit", "--model", "double", "--Jo2", "1e-8", curve},
