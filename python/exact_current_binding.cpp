@@ -19,6 +19,7 @@
 #include "core/model_constants.h"
 #include "core/model_root.h"
 #include "core/run_settings.h"
+#include "core/second_diode.h"
 #include "core/setting_error.h"
 #include "python/kept_math_report.h"
 #include "python/module_parts.h"
@@ -28,8 +29,11 @@ namespace py = pybind11;
 namespace solar::python {
 namespace {
 
-// The arguments in the order of one point's values: V, then S, Jo, Jph, Rs, Rsh, n, T.
-constexpr std::array<const char*, 8> kNames{"V", "S", "Jo", "Jph", "Rs", "Rsh", "n", "T"};
+// The arguments in the order of one point's values: V, then S, Jo, Jph, Rs, Rsh, n, T and
+// the second diode's Jo2 and n2.
+constexpr std::array<const char*, 10> kNames{"V",   "S", "Jo", "Jph", "Rs",
+                                             "Rsh", "n", "T",  "Jo2", "n2"};
+constexpr std::size_t kArguments = kNames.size();
 
 // A voltage nearer than this to the one before (same parameters) starts Newton from that
 // point's root and slope; farther off the closed form starts it. A sweep's step is far
@@ -110,9 +114,10 @@ void BinnedOrder(const Operand& V, std::size_t begin, std::size_t end,
 
 /// Solves points [begin, end) into out; with scalar parameters a block not in order is
 /// solved bin by bin, so that each root starts from its neighbour's.
-void SolveBlock(const std::array<Operand, 8>& operands, bool siConstants, bool scalarParameters,
-                std::size_t begin, std::size_t end, double* out, std::vector<std::size_t>& order,
-                std::vector<std::size_t>& counts, BlockOutcome& outcome) {
+void SolveBlock(const std::array<Operand, kArguments>& operands, bool siConstants,
+                bool scalarParameters, std::size_t begin, std::size_t end, double* out,
+                std::vector<std::size_t>& order, std::vector<std::size_t>& counts,
+                BlockOutcome& outcome) {
   KeptMathReport kept;
   const auto voltage = [&](std::size_t i) { return operands[0].At(i); };
   order.resize(end - begin);
@@ -125,7 +130,7 @@ void SolveBlock(const std::array<Operand, 8>& operands, bool siConstants, bool s
       BinnedOrder(operands[0], begin, end, order, counts);
     }
   }
-  std::array<double, 7> previous{};
+  std::array<double, kArguments - 1> previous{};
   std::optional<CellModel> model;
   std::optional<ModelRoot> equation;
   std::optional<ModelRoot::Root> last;
@@ -133,7 +138,7 @@ void SolveBlock(const std::array<Operand, 8>& operands, bool siConstants, bool s
   std::uint64_t evaluations = 0;
   try {
     for (const std::size_t i : order) {
-      std::array<double, 7> values;
+      std::array<double, kArguments - 1> values;
       for (std::size_t k = 0; k < values.size(); ++k) values[k] = operands[k + 1].At(i);
       const double v = voltage(i);
       try {
@@ -145,9 +150,14 @@ void SolveBlock(const std::array<Operand, 8>& operands, bool siConstants, bool s
           settings.constants.n = values[5];
           settings.constants.T = values[6];
           if (siConstants) settings.constants = WithExactSiValues(settings.constants);
+          // The second diode's rules are the double-diode model's (which the exact solver
+          // solves); Jo2 = 0 leaves the single-diode model, bit for bit.
+          settings.model = DiodeModel::Double;
+          settings.solver = Solver::Exact;
+          settings.secondDiode = SecondDiode{values[7], values[8]};
           CheckRunSettings(settings);
           model.emplace(CellParameters{values[0], values[1], values[2], values[3], values[4]},
-                        settings.constants);
+                        settings.constants, settings.secondDiode);
           CheckExactModel(*model, v, evaluations);
           equation.emplace(*model);
           previous = values;
@@ -182,9 +192,10 @@ void AddExactCurrent(py::module_& m) {
   m.def(
       "exact_current",
       [](py::handle V, py::handle S, py::handle Jo, py::handle Jph, py::handle Rs, py::handle Rsh,
-         py::handle n, py::handle T, bool siConstants, unsigned jobs) {
-        const std::array<py::handle, 8> given{V, S, Jo, Jph, Rs, Rsh, n, T};
-        std::array<py::array_t<double>, 8> arrays;
+         py::handle n, py::handle T, py::handle Jo2, py::handle n2, bool siConstants,
+         unsigned jobs) {
+        const std::array<py::handle, kArguments> given{V, S, Jo, Jph, Rs, Rsh, n, T, Jo2, n2};
+        std::array<py::array_t<double>, kArguments> arrays;
         py::list shapes;
         for (std::size_t k = 0; k < given.size(); ++k) {
           arrays[k] = AsDoubles(given[k], kNames[k]);
@@ -204,7 +215,7 @@ void AddExactCurrent(py::module_& m) {
           }
           throw py::value_error("the shapes do not broadcast together: " + given_shapes);
         }
-        std::array<Operand, 8> operands;
+        std::array<Operand, kArguments> operands;
         bool scalarParameters = true;
         for (std::size_t k = 0; k < arrays.size(); ++k) {
           if (arrays[k].size() == 1 && k != 0) {
@@ -266,7 +277,8 @@ void AddExactCurrent(py::module_& m) {
       "The exact current and its failures (count, (index, V, message) of the first or None), "
       "which solar_iv.exact_current warns of or raises.",
       py::arg("V"), py::arg("S"), py::arg("Jo"), py::arg("Jph"), py::arg("Rs"), py::arg("Rsh"),
-      py::arg("n"), py::arg("T"), py::arg("si_constants"), py::arg("jobs"));
+      py::arg("n"), py::arg("T"), py::arg("Jo2"), py::arg("n2"), py::arg("si_constants"),
+      py::arg("jobs"));
 }
 
 }  // namespace solar::python

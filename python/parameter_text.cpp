@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/model_constants.h"
+#include "measure/model_name.h"
 #include "measure/solver_name.h"
 
 namespace py = pybind11;
@@ -41,7 +42,8 @@ double NumberArgument(py::handle value, const char* name) {
 }
 
 RunSettings SettingsArguments(py::handle n, py::handle T, py::handle Pin, py::handle sweep,
-                              bool siConstants, const std::string& solver) {
+                              bool siConstants, const std::string& solver, const std::string& model,
+                              py::handle Jo2, py::handle n2) {
   RunSettings settings;
   settings.constants.n = NumberArgument(n, "n");
   settings.constants.T = NumberArgument(T, "T");
@@ -58,6 +60,14 @@ RunSettings SettingsArguments(py::handle n, py::handle T, py::handle Pin, py::ha
   const std::optional<Solver> named = SolverNamed(solver);
   if (!named) throw py::value_error("solver: '" + solver + "' is neither exact nor stepping");
   settings.solver = *named;
+  const std::optional<DiodeModel> diodes = ModelNamed(model);
+  if (!diodes) throw py::value_error("model: '" + model + "' is neither single nor double");
+  settings.model = *diodes;
+  settings.secondDiode.Jo2 = NumberArgument(Jo2, "Jo2");
+  settings.secondDiode.n2 = NumberArgument(n2, "n2");
+  if (settings.model == DiodeModel::Single && settings.secondDiode != SecondDiode{}) {
+    throw py::value_error("Jo2 and n2 are the double-diode model's: give model=\"double\"");
+  }
   CheckRunSettings(settings);
   return settings;
 }

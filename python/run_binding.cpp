@@ -9,6 +9,7 @@
 #include "core/delivered_power.h"
 #include "measure/measurement_listing.h"
 #include "measure/measurement_run.h"
+#include "measure/model_name.h"
 #include "measure/result_sink.h"
 #include "measure/result_values.h"
 #include "measure/solver_name.h"
@@ -67,6 +68,9 @@ py::dict SettingsDict(const RunSettings& s) {
   d["sweep"] = py::make_tuple(s.sweep.start, s.sweep.end, s.sweep.step);
   d["si_constants"] = s.constants.UsesExactSiValues();
   d["solver"] = std::string(SolverName(s.solver));
+  d["model"] = std::string(ModelName(s.model));
+  d["Jo2"] = s.ModelSecondDiode().Jo2;
+  d["n2"] = s.ModelSecondDiode().n2;
   return d;
 }
 
@@ -118,16 +122,18 @@ void AddRun(py::module_& m) {
       "run",
       [](py::handle S, py::handle Jo, py::handle Jph, py::handle Rs, py::handle Rsh, py::handle n,
          py::handle T, py::handle Pin, py::handle sweep, bool siConstants,
-         const std::string& solver) {
+         const std::string& solver, const std::string& model, py::handle Jo2, py::handle n2) {
         const std::array<std::string, 5> texts{ParameterText(S, "S"), ParameterText(Jo, "Jo"),
                                                ParameterText(Jph, "Jph"), ParameterText(Rs, "Rs"),
                                                ParameterText(Rsh, "Rsh")};
-        const RunSettings settings = SettingsArguments(n, T, Pin, sweep, siConstants, solver);
+        const RunSettings settings =
+            SettingsArguments(n, T, Pin, sweep, siConstants, solver, model, Jo2, n2);
         return RunState(RunCell(texts, settings));
       },
       "One run of the measure command, as a dict that solar_iv.Run wraps.", py::arg("S"),
       py::arg("Jo"), py::arg("Jph"), py::arg("Rs"), py::arg("Rsh"), py::arg("n"), py::arg("T"),
-      py::arg("Pin"), py::arg("sweep"), py::arg("si_constants"), py::arg("solver"));
+      py::arg("Pin"), py::arg("sweep"), py::arg("si_constants"), py::arg("solver"),
+      py::arg("model"), py::arg("Jo2"), py::arg("n2"));
 }
 
 }  // namespace solar::python

@@ -76,11 +76,12 @@ void AddStudy(py::module_& m) {
   m.def(
       "study",
       [](py::handle table, py::handle jobs, py::handle n, py::handle T, py::handle Pin,
-         py::handle sweep, bool siConstants, const std::string& solver, std::size_t firstRow) {
-        StudyColumns source(table, firstRow);
+         py::handle sweep, bool siConstants, const std::string& solver, const std::string& model,
+         py::handle Jo2, py::handle n2, std::size_t firstRow) {
         StudyOptions options;
         options.separator = '.';
-        options.settings = SettingsArguments(n, T, Pin, sweep, siConstants, solver);
+        options.settings = SettingsArguments(n, T, Pin, sweep, siConstants, solver, model, Jo2, n2);
+        StudyColumns source(table, firstRow, options.settings.model);
         if (jobs.is_none()) {
           options.jobs = std::max(1u, std::thread::hardware_concurrency());
         } else {
@@ -120,7 +121,8 @@ void AddStudy(py::module_& m) {
       },
       "A study's rows, in the batch command's units; solar_iv.study gives them in SI units.",
       py::arg("table"), py::arg("jobs"), py::arg("n"), py::arg("T"), py::arg("Pin"),
-      py::arg("sweep"), py::arg("si_constants"), py::arg("solver"), py::arg("first_row"));
+      py::arg("sweep"), py::arg("si_constants"), py::arg("solver"), py::arg("model"),
+      py::arg("Jo2"), py::arg("n2"), py::arg("first_row"));
 }
 
 }  // namespace solar::python

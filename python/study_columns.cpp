@@ -79,8 +79,9 @@ py::object ColumnsOf(py::handle table) {
 
 }  // namespace
 
-StudyColumns::StudyColumns(py::handle table, std::size_t firstRow) : firstRow_(firstRow) {
-  const auto parameters = StudyParameters();
+StudyColumns::StudyColumns(py::handle table, std::size_t firstRow, DiodeModel model)
+    : firstRow_(firstRow) {
+  const auto parameters = StudyParameters(model);
   parameters_.resize(parameters.size());
   bool first = true;
   const auto take = [&](const std::string& name, py::handle column) {

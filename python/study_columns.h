@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/study_source.h"
+#include "core/second_diode.h"
 
 namespace solar::python {
 
@@ -25,7 +26,9 @@ class StudyColumns final : public StudySource {
   /// mapping of names to columns.
   /// `firstRow` is the table's first row's index in a larger table it is a part of (a
   /// partition of a dask DataFrame), so that the lines in errors are the whole table's.
-  explicit StudyColumns(pybind11::handle table, std::size_t firstRow = 0);
+  /// The columns are the parameters of `model` (the double-diode model's add Jo2 and n2).
+  explicit StudyColumns(pybind11::handle table, std::size_t firstRow = 0,
+                        DiodeModel model = DiodeModel::Single);
 
   std::size_t Rows() const { return rows_; }
   bool Next(StudySet& set) override;

@@ -110,7 +110,7 @@ def _warn_each(texts, skip=()):
 
 
 def run(S, Jo, Jph, Rs, Rsh, *, n=1.5, T=300, Pin=0.1, sweep=(-0.2, 1.0, 0.001),
-        si_constants=False, solver="stepping"):
+        si_constants=False, solver="stepping", model="single", Jo2=0, n2=2):
     """Runs the measure command once, as a fresh window's measure button does.
 
     S [cm2], Jo [A/cm2], Jph [A/cm2], Rs [Ω] and Rsh [Ω] are each a text as the window's
@@ -120,7 +120,9 @@ def run(S, Jo, Jph, Rs, Rsh, *, n=1.5, T=300, Pin=0.1, sweep=(-0.2, 1.0, 0.001),
 
     The keywords are the batch command's options: n, T [K], Pin [W/cm2], sweep (FROM, TO,
     STEP) [V], si_constants (exact SI k and q) and solver ("stepping", the listing's search,
-    or "exact", the equation's root). The defaults give the window's listing.
+    or "exact", the equation's root), model ("single", or "double": a second diode of
+    Jo2 [A/cm2] and ideality n2 in parallel, solved by the exact solver only). The defaults
+    give the window's listing.
 
     Returns a Run (figures in SI units, Isc > 0 in A). Raises ParameterError for a text that
     is not a number, ModelError for the model's faults (the window's message in
@@ -128,11 +130,11 @@ def run(S, Jo, Jph, Rs, Rsh, *, n=1.5, T=300, Pin=0.1, sweep=(-0.2, 1.0, 0.001),
     OVERFLOW error") is a RuntimeWarning. The interpreter's lock is released while it runs.
     """
     return Run(_solar_iv.run(S, Jo, Jph, Rs, Rsh, n, T, Pin, sweep, _flag(si_constants, "si_constants"),
-                             _str(solver, "solver")))
+                             _str(solver, "solver"), _str(model, "model"), Jo2, n2))
 
 
-def exact_current(V, S, Jo, Jph, Rs, Rsh, *, n=1.5, T=300, si_constants=False, errors="warn",
-                  jobs=None):
+def exact_current(V, S, Jo, Jph, Rs, Rsh, *, n=1.5, T=300, Jo2=0, n2=2, si_constants=False,
+                  errors="warn", jobs=None):
     """The exact single-diode current [A] at the voltages V [V], element by element.
 
     The root of I = Io*(exp((V - I*Rs)/(n*k*T/q)) - 1) + (V - I*Rs)/Rsh - Jph*S with
@@ -140,7 +142,9 @@ def exact_current(V, S, Jo, Jph, Rs, Rsh, *, n=1.5, T=300, si_constants=False, e
     solver (solver="exact") finds it: in double precision, within an ulp of the root. V is
     any array-like; S [cm2], Jo [A/cm2], Jph [A/cm2], Rs [Ω], Rsh [Ω], n and T [K] are
     numbers or arrays that broadcast with V (numpy's rules); the result has the broadcast
-    shape (a float for scalars). si_constants takes the exact SI k and q.
+    shape (a float for scalars). Jo2 [A/cm2] and n2 add the double-diode model's second
+    diode, S*Jo2*(exp((V - I*Rs)/(n2*k*T/q)) - 1); Jo2 = 0 is the single-diode model, bit
+    for bit. si_constants takes the exact SI k and q.
 
     A voltage without a finite current (a fault of the model, no operating point, a NaN)
     gives NaN at its index: errors="warn" (the default) warns with a RuntimeWarning that
@@ -149,7 +153,7 @@ def exact_current(V, S, Jo, Jph, Rs, Rsh, *, n=1.5, T=300, si_constants=False, e
     result is the same bits on any number. ValueError for an n or T outside its rule.
     """
     errors = _text(errors, "errors", ("warn", "raise", "ignore"))
-    current, count, first = _solar_iv.exact_current(V, S, Jo, Jph, Rs, Rsh, n, T,
+    current, count, first = _solar_iv.exact_current(V, S, Jo, Jph, Rs, Rsh, n, T, Jo2, n2,
                                                     _flag(si_constants, "si_constants"), _jobs(jobs))
     if count:
         index, voltage, message = first
@@ -169,12 +173,13 @@ def exact_current(V, S, Jo, Jph, Rs, Rsh, *, n=1.5, T=300, si_constants=False, e
 
 
 def study(table, *, jobs=None, n=1.5, T=300, Pin=0.1, sweep=(-0.2, 1.0, 0.001), si_constants=False,
-          solver="stepping"):
+          solver="stepping", model="single", Jo2=0, n2=2):
     """Runs a study: one run per row of the table, on `jobs` threads, as --table does.
 
     table is a mapping of column name to array, or a pandas DataFrame. Its columns are S,
     Jo, Jph, Rs, Rsh and the optional settings columns n, T and solver, as in --table, and
-    optionally name; other columns are passed over. A number is taken as its shortest
+    optionally name (with model="double" also Jo2 and n2, as --table --model double takes
+    them); other columns are passed over. A number is taken as its shortest
     round-trip text, a missing value (None, NaN) as an empty field, a str as it is.
 
     The keywords set every row's settings as the batch command's options do; a row's own n,
@@ -188,13 +193,13 @@ def study(table, *, jobs=None, n=1.5, T=300, Pin=0.1, sweep=(-0.2, 1.0, 0.001), 
     the table's CSV). The rows are the same whatever the number of jobs.
     """
     return _study(table, 0, jobs=jobs, n=n, T=T, Pin=Pin, sweep=sweep, si_constants=si_constants,
-                  solver=solver)
+                  solver=solver, model=model, Jo2=Jo2, n2=n2)
 
 
-def _study(table, first_row, *, jobs, n, T, Pin, sweep, si_constants, solver):
+def _study(table, first_row, *, jobs, n, T, Pin, sweep, si_constants, solver, model, Jo2, n2):
     """study's rows of a table that starts at the row first_row of a larger one."""
     result = _solar_iv.study(table, _jobs(jobs), n, T, Pin, sweep, _flag(si_constants, "si_constants"),
-                             _str(solver, "solver"), first_row)
+                             _str(solver, "solver"), _str(model, "model"), Jo2, n2, first_row)
     figures = si_figures({k: result[k] for k in FIGURES})
     return {**figures, "error": result["error"]}
 

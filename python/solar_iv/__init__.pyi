@@ -126,6 +126,9 @@ def run(
     sweep: Sequence[Number] = (-0.2, 1.0, 0.001),
     si_constants: bool = False,
     solver: str = "stepping",
+    model: str = "single",
+    Jo2: Number = 0,
+    n2: Number = 2,
 ) -> Run: ...
 def exact_current(
     V: ArrayLike,
@@ -137,6 +140,8 @@ def exact_current(
     *,
     n: ArrayLike = 1.5,
     T: ArrayLike = 300,
+    Jo2: ArrayLike = 0,
+    n2: ArrayLike = 2,
     si_constants: bool = False,
     errors: str = "warn",
     jobs: Optional[int] = None,
@@ -151,6 +156,9 @@ def study(
     sweep: Sequence[Number] = (-0.2, 1.0, 0.001),
     si_constants: bool = False,
     solver: str = "stepping",
+    model: str = "single",
+    Jo2: Number = 0,
+    n2: Number = 2,
 ) -> dict[str, npt.NDArray[Any]]: ...
 def compare(old: Union[PathLike, bytes], new: Union[PathLike, bytes]) -> Comparison: ...
 def i_from_v(voltage: ArrayLike, photocurrent: ArrayLike, saturation_current: ArrayLike,

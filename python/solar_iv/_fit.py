@@ -136,7 +136,8 @@ class Fit(_Result):
             raise FitError("a dark curve: the cell delivers no power")
         s = self._state["settings"]
         return run(*self._state["cell"], n=s["n"], T=s["T"], Pin=s["Pin"], sweep=s["sweep"],
-                   si_constants=s["si_constants"], solver=s["solver"])
+                   si_constants=s["si_constants"], solver=s["solver"], model=s["model"],
+                   Jo2=s["Jo2"], n2=s["n2"])
 
     def fitted_current(self, V):
         """The fitted cell's exact current [A] at the voltages V [V], this program's sign."""

@@ -27,11 +27,15 @@ _SETTINGS = {
     "掃引の終了電圧": "the sweep's end voltage",
     "掃引の電圧刻み": "the sweep's voltage step",
     "掃引の点数": "the sweep's number of points",
+    "第二ダイオードの飽和電流密度 Jo2": "the second diode's saturation current density Jo2",
+    "第二ダイオードの理想係数 n2": "the second diode's ideality factor n2",
+    "二ダイオードモデル": "the double-diode model",
 }
 _RULES = {
     "有限の数でなければなりません": "must be a finite number",
     "0 より大きくなければなりません": "must be above 0",
     "開始電圧以上でなければなりません": "must not be below the start voltage",
+    "解法 厳密解 で計算します": "is computed with the exact solver (solver=\"exact\")",
 }
 
 _PATTERNS = [

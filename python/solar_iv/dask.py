@@ -25,7 +25,7 @@ def _partition(frame, offsets, keywords, partition_info=None):
 
 
 def study(ddf, *, jobs=None, n=1.5, T=300, Pin=0.1, sweep=(-0.2, 1.0, 0.001), si_constants=False,
-          solver="stepping"):
+          solver="stepping", model="single", Jo2=0, n2=2):
     """Maps solar_iv.study over the partitions of the dask DataFrame ddf (columns as study's
     table), each on `jobs` threads of its worker (None: every hardware thread there).
 
@@ -40,7 +40,7 @@ def study(ddf, *, jobs=None, n=1.5, T=300, Pin=0.1, sweep=(-0.2, 1.0, 0.001), si
     if not isinstance(ddf, dask.dataframe.DataFrame):
         raise TypeError(f"ddf must be a dask DataFrame, not {type(ddf).__name__}")
     keywords = dict(jobs=jobs, n=n, T=T, Pin=Pin, sweep=sweep, si_constants=si_constants,
-                    solver=solver)
+                    solver=solver, model=model, Jo2=Jo2, n2=n2)
     lengths = ddf.map_partitions(len).compute()
     offsets = [0, *np.cumsum(np.asarray(lengths, dtype=np.int64))[:-1].tolist()]
     meta = pandas.DataFrame({**{k: pandas.Series(dtype="float64") for k in FIGURES},

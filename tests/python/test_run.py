@@ -46,7 +46,8 @@ def test_run_parts_agree_with_the_listing_and_the_points_file(scratch):
     np.testing.assert_array_equal(run.P, points[:, 2])
     assert run.figures["Isc"] * 1000 == pytest.approx(float(run.figure_texts["Isc"]), rel=1e-14)
     assert run.settings == {"n": 1.5, "T": 300.0, "k": 1.3807e-23, "q": 1.6022e-19, "Pin": 0.1,
-                            "sweep": (-0.2, 1.0, 0.001), "si_constants": False, "solver": "stepping"}
+                            "sweep": (-0.2, 1.0, 0.001), "si_constants": False, "solver": "stepping",
+                            "model": "single", "Jo2": 0.0, "n2": 2.0}
     assert run.parameters == ("0.5", "1e-12", "0.01", "10", "50000")
 
 
