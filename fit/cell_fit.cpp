@@ -14,6 +14,7 @@
 #include "fit/curve_checks.h"
 #include "fit/curve_features.h"
 #include "fit/least_squares.h"
+#include "fit/physical_domain.h"
 #include "fit/standard_errors.h"
 #include "fit/start_estimates.h"
 
@@ -37,6 +38,11 @@ using fit::kRs;
 constexpr std::size_t kSamplePoints = 128;
 constexpr int kProbeIterations = 6;
 constexpr int kRefineIterations = 200;
+/// A curve of at most kShortCurve points is cheap to refine, and its valley between n, Jo
+/// and Rs, which few points barely bend, takes the solver many short steps: it gets
+/// kShortCurveIterations a run instead.
+constexpr std::size_t kShortCurve = 16;
+constexpr int kShortCurveIterations = 2000;
 /// A run that ends at its iteration limit has settled where its last run of
 /// kRefineIterations steps lowered the cost by at most this fraction of it.
 constexpr double kSettledCost = 1e-10;
@@ -142,6 +148,9 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   CellFit result;
   result.points = points.size();
   result.loss = options.loss;
+  result.cells = options.cells;
+  const int refineIterations =
+      points.size() <= kShortCurve ? kShortCurveIterations : kRefineIterations;
 
   std::vector<IvPoint> sorted(points.begin(), points.end());
   std::stable_sort(sorted.begin(), sorted.end(),
@@ -163,7 +172,9 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     scales.I = std::fabs(features.Isc) > 1e-3 * maxAbsI ? std::fabs(features.Isc) : maxAbsI;
     scales.R = std::max(std::fabs(features.Voc), 0.1 * (features.Vmax - features.Vmin)) / scales.I;
   }
-  scales.Vt = ThermalVoltage(options.constants);
+  // A string of equal cells is one cell whose diode voltage is the cells' sum: n stays
+  // the cell's, and the thermal voltage is the string's.
+  scales.Vt = ThermalVoltage(options.constants) * static_cast<double>(options.cells.value_or(1));
 
   fit::HeldVariables held{};
   std::optional<double> fixedNVt;
@@ -195,16 +206,71 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   if (order.empty() || !(probes[order[0]].cost < std::numeric_limits<double>::infinity()))
     throw FitError("no start of the fit gives a finite model current at every point");
 
-  // One start taken to the optimum within the bounds: converged on the sample, then on all
-  // points, then the active set of Rs ≥ 0 and Gsh ≥ 0 settled.
+  // Every start converged on the sample: the probes rank basins, but a start near the
+  // optimum of a short, steep curve can take hundreds of steps while a worse basin's floor
+  // is reached in a few, so the ranking that counts is of the converged runs.
+  std::vector<fit::LeastSquaresRun> converged;
+  for (const fit::LeastSquaresRun& probe : probes) {
+    if (!(probe.cost < std::numeric_limits<double>::infinity())) {
+      converged.push_back(probe);
+      continue;
+    }
+    if (probe.converged && probe.x[kRs] != 0 && probe.x[kGsh] != 0) {
+      converged.push_back(probe);
+      continue;
+    }
+    converged.push_back(fit::MinimizeFrom(sample, scales, probe.x, held, refineIterations, true));
+    tally.Add(converged.back());
+  }
+  // Starts that need neither the knee nor Voc, which a short curve may not hold: the fit
+  // with n held at each of a few values of a junction's (on the cell count, where the
+  // curve is one cell's or the count is given), where the four others are nearly linear and
+  // converge in a few steps from the best probe; the two lowest then go free.
+  const bool oneCellOrCounted =
+      options.cells.has_value() ||
+      std::max(std::fabs(features.Vmin), std::fabs(features.Vmax)) <= fit::kOneCellVoltage;
+  if (!options.fixedN && oneCellOrCounted && !order.empty() &&
+      probes[order[0]].cost < std::numeric_limits<double>::infinity()) {
+    fit::HeldVariables profileHeld = held;
+    profileHeld[kLogN] = true;
+    std::vector<fit::LeastSquaresRun> profile;
+    // Each from the short-circuit line and a diode through the highest point, which any
+    // curve holds.
+    const IvPoint& top = sorted.back();
+    const double Isc = features.Isc > 0 ? features.Isc : scales.I;
+    const double G = features.Gsc;
+    const double Itop = std::max(top.I + Isc - top.V * G, 1e-3 * Isc);
+    for (const double n : {0.7, 1.0, 1.4, 2.0, 2.8, 4.0}) {
+      const double a = n * scales.Vt;
+      const DiodeCircuit start{Isc, Itop * std::exp(-top.V / a), 0, G, a};
+      if (!(start.Io > 0) || !std::isfinite(start.Io)) continue;
+      const fit::SolverPoint x0 = fit::SolverPointOf(start, scales);
+      profile.push_back(fit::MinimizeFrom(sample, scales, x0, profileHeld, refineIterations, true));
+      tally.Add(profile.back());
+    }
+    std::vector<std::size_t> ranked(profile.size());
+    for (std::size_t k = 0; k < ranked.size(); ++k) ranked[k] = k;
+    std::stable_sort(ranked.begin(), ranked.end(), [&](std::size_t a, std::size_t b) {
+      return profile[a].cost < profile[b].cost;
+    });
+    for (std::size_t k = 0; k < 2 && k < ranked.size(); ++k) {
+      if (!(profile[ranked[k]].cost < std::numeric_limits<double>::infinity())) break;
+      converged.push_back(
+          fit::MinimizeFrom(sample, scales, profile[ranked[k]].x, held, refineIterations, true));
+      tally.Add(converged.back());
+      order.push_back(converged.size() - 1);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return converged[a].cost < converged[b].cost;
+  });
+
+  // One start taken to the optimum within the bounds: converged on all points, then the
+  // active set of Rs ≥ 0 and Gsh ≥ 0 settled.
   auto refine = [&](const fit::LeastSquaresRun& best, fit::HeldVariables& finalHeld) {
     fit::LeastSquaresRun final = best;
-    if (!best.converged || best.x[kRs] == 0 || best.x[kGsh] == 0) {
-      final = fit::MinimizeFrom(sample, scales, best.x, held, kRefineIterations, true);
-      tally.Add(final);
-    }
     if (sample.size() < sorted.size()) {
-      final = fit::MinimizeFrom(sorted, scales, final.x, held, kRefineIterations, true);
+      final = fit::MinimizeFrom(sorted, scales, final.x, held, refineIterations, true);
       tally.Add(final);
     }
     // On a bound: hold the variable there and fit the others again. Holding one may put
@@ -223,7 +289,7 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
         finalHeld[kGsh] = true;
         x[kGsh] = 0;
       }
-      final = fit::MinimizeFrom(sorted, scales, x, finalHeld, kRefineIterations);
+      final = fit::MinimizeFrom(sorted, scales, x, finalHeld, refineIterations);
       tally.Add(final);
     }
     // The check of an active set: the fit held on a bound is an optimum of the others, and
@@ -245,7 +311,7 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
       }
       if (released == finalHeld) break;
       const fit::LeastSquaresRun run =
-          fit::MinimizeFrom(sorted, scales, x, released, kRefineIterations, true);
+          fit::MinimizeFrom(sorted, scales, x, released, refineIterations, true);
       tally.Add(run);
       if (!(run.cost < final.cost)) break;
       const fit::BoundVerdict verdict = fit::BoundsOf(sorted, run.x, scales, released);
@@ -257,17 +323,27 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     return final;
   };
 
+  // The lowest of the converged starts that is a physical cell; where the best ends at a
+  // guard of the search or outside the domain, the next is taken.
+  const fit::PhysicalDomain domain(sorted, options.cells);
+  const double Vt = ThermalVoltage(options.constants);
+  auto outside = [&](const fit::SolverPoint& x) {
+    return domain.Violation(fit::CircuitOf(x, scales), Vt, dark, options.fixedN.has_value());
+  };
   fit::LeastSquaresRun final;
   fit::HeldVariables finalHeld = held;
-  std::optional<std::string> guard;
+  std::optional<std::string> guard, violation;
   bool found = false;
   for (const std::size_t k : order) {
-    if (!(probes[k].cost < std::numeric_limits<double>::infinity())) break;
+    if (!(converged[k].cost < std::numeric_limits<double>::infinity())) break;
     fit::HeldVariables runHeld = held;
-    const fit::LeastSquaresRun run = refine(probes[k], runHeld);
-    const auto at = GuardOf(run.x, runHeld, scales, options.S);
-    if (at) {
+    const fit::LeastSquaresRun run = refine(converged[k], runHeld);
+    if (const auto at = GuardOf(run.x, runHeld, scales, options.S)) {
       if (!guard) guard = at;
+      continue;
+    }
+    if (const auto why = outside(run.x)) {
+      if (!violation) violation = why;
       continue;
     }
     final = run;
@@ -275,6 +351,14 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     found = true;
     break;
   }
+  if (!found && violation && dark && fit::DeliversPower(sorted))
+    throw FitError(
+        "the curve delivers power (a current below 0 A at a positive voltage), so it is no dark "
+        "curve: every dark fit ends outside a physical cell, the lowest with " +
+        *violation);
+  if (!found && violation)
+    throw FitError("every start of the fit ends outside a physical cell, the lowest with " +
+                   *violation);
   if (!found)
     throw FitError("every start of the fit ends with " + *guard +
                    ", a limit of its search: the curve does not follow the single-diode law");
@@ -283,10 +367,12 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   // optimum counts as reached only where the cost has stopped falling to the solver's
   // tolerance, which the last run measures.
   bool settled = false;
+  std::size_t fittedCount = 0;
+  for (const bool h : finalHeld) fittedCount += h ? 0 : 1;
   auto finish = [&](fit::LeastSquaresRun& run, const fit::RunLoss& loss) {
     if (run.converged) return;
     fit::LeastSquaresRun more =
-        fit::MinimizeFrom(sorted, scales, run.x, finalHeld, kRefineIterations, false, loss);
+        fit::MinimizeFrom(sorted, scales, run.x, finalHeld, refineIterations, false, loss);
     tally.Add(more);
     if (more.cost <= run.cost) run = more;
     if (more.converged) {
@@ -297,8 +383,14 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
       settled = true;
       return;
     }
+    // A curve with hardly more points than parameters has a valley of near-exact fits
+    // rather than an optimum, where the solver creeps on for ever.
+    if (sorted.size() <= 2 * fittedCount)
+      throw FitError("the curve has " + std::to_string(sorted.size()) + " points, too few for " +
+                     std::to_string(fittedCount) +
+                     " parameters: the fit does not settle on an optimum");
     throw FitError("the least-squares solver stopped at its iteration limit of " +
-                   std::to_string(kRefineIterations) +
+                   std::to_string(refineIterations) +
                    " steps with the cost still falling: the curve does not settle on an "
                    "optimum");
   };
@@ -314,10 +406,10 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     if (sigma > 0) {
       const fit::RunLoss loss{options.loss, 3 * sigma / scales.I};
       fit::LeastSquaresRun robust =
-          fit::MinimizeFrom(sorted, scales, final.x, finalHeld, kRefineIterations, true, loss);
+          fit::MinimizeFrom(sorted, scales, final.x, finalHeld, refineIterations, true, loss);
       tally.Add(robust);
       if (robust.cost < std::numeric_limits<double>::infinity() &&
-          !GuardOf(robust.x, finalHeld, scales, options.S)) {
+          !GuardOf(robust.x, finalHeld, scales, options.S) && !outside(robust.x)) {
         finish(robust, loss);
         final = robust;
       }
@@ -406,6 +498,16 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
 
   if (dark) {
     AddDarkWarnings(sorted, circuit, result.warnings);
+    // Told dark, a lit curve still fits a diode somewhere; its points that deliver power
+    // beyond the fit's noise say that the photocurrent was left out.
+    const auto delivering = std::count_if(sorted.begin(), sorted.end(), [&](const IvPoint& p) {
+      return p.V > 0 && p.I < -5 * result.rmse;
+    });
+    if (delivering > 0)
+      result.warnings.push_back(
+          std::to_string(delivering) + (delivering == 1 ? " point delivers" : " points deliver") +
+          " power beyond the fit's noise, so the curve is lit: its photocurrent, held at 0 for a "
+          "dark curve, is missing from the fit");
   } else {
     result.Voc = fit::OpenCircuitOf(circuit, features.Vmax);
     const bool reaches = std::any_of(sorted.begin(), sorted.end(),

@@ -38,6 +38,10 @@ struct FitOptions {
   /// whose points delivers power (a positive voltage with a negative current) is dark.
   std::optional<bool> dark;
   FitLoss loss = FitLoss::Linear;
+  /// A string of this many equal cells in series (a module): n is per cell, the thermal
+  /// voltage N·n·k·T/q, Rs and Rsh the string's, S one cell's area. Nothing for one cell
+  /// whose count was not given, which fits exactly as 1.
+  std::optional<std::size_t> cells;
 };
 
 /// Where a fitted parameter ended.
@@ -81,6 +85,7 @@ struct CellFit {
   double robustSigma = 0;
   /// The points whose residual exceeds 5 robust σ: V [V], residual [A], in voltage order.
   std::vector<IvPoint> outliers;
+  std::optional<std::size_t> cells;  ///< FitOptions::cells: n is per cell of the string
 };
 
 /// Fits Jph, Jo, Rs, Rsh and (unless fixed) n to the points, which follow this program's

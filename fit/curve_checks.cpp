@@ -22,6 +22,8 @@ void CheckCurve(std::span<const IvPoint> points, const FitOptions& options) {
     throw FitError("T, k and q must be positive finite numbers");
   if (options.fixedN && !PositiveFinite(*options.fixedN))
     throw FitError("the given ideality factor n must be a positive finite number");
+  if (options.cells && *options.cells < 1)
+    throw FitError("a string of cells has at least one cell");
 
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (!std::isfinite(points[i].V) || !std::isfinite(points[i].I))

@@ -14,13 +14,20 @@
 namespace solar {
 namespace {
 
-// The most the fit may spend: at most five starts of 6 solver steps; two refinements of at
-// most 200 steps (on the sample, on all points) and two that let a bound go, each repeated
-// once from inside a bound it ends on; two more with a parameter held on its bound. Ceres
-// evaluates the objective at most twice per step and once more per run (17 runs), the
-// starts are ranked in 20 passes and the fit makes 17 of its own.
-constexpr std::size_t kMaxIterations = 5 * 6 + 4 * 2 * 200 + 2 * 200;
-constexpr std::size_t kMaxEvaluations = 2 * kMaxIterations + 17 + 20 + 17;
+// The most the fit may spend, with R steps a run (200, or 2000 on a curve of at most 16
+// points): at most five starts of 6 solver steps; those starts and the two lowest of six
+// held-n profiles converged on the sample, each run repeated once from inside a bound it
+// ends on; a refinement on all points and one more where it stops at its limit; two runs
+// with a parameter held on its bound and two that let a bound go. Ceres evaluates the
+// objective at most twice per step and once more per run, the starts are ranked in 20
+// passes and the fit makes 17 of its own.
+constexpr std::size_t MaxIterations(std::size_t points) {
+  const std::size_t R = points <= 16 ? 2000 : 200;
+  return 5 * 6 + (5 + 2 + 6) * 2 * R + 2 * R + R + 2 * R + 2 * 2 * R;
+}
+constexpr std::size_t MaxEvaluations(std::size_t points) {
+  return 2 * MaxIterations(points) + 2 * 25 + 20 + 17;
+}
 
 const test::SyntheticCell kCell{{1, 1e-11, 0.03, 3, 5000}, 1.4};
 
@@ -63,8 +70,8 @@ std::vector<Curve> CurvesThatMustEndWithAFit() {
 TEST(FitEnds, EveryAwkwardCurveEndsWithAFitWithinBoundedCounts) {
   for (const Curve& curve : CurvesThatMustEndWithAFit()) {
     const CellFit fit = FitCell(curve.points);
-    EXPECT_LE(fit.iterations, kMaxIterations) << curve.name;
-    EXPECT_LE(fit.evaluations, kMaxEvaluations) << curve.name;
+    EXPECT_LE(fit.iterations, MaxIterations(curve.points.size())) << curve.name;
+    EXPECT_LE(fit.evaluations, MaxEvaluations(curve.points.size())) << curve.name;
     EXPECT_EQ(fit.points, curve.points.size()) << curve.name;
     EXPECT_EQ(fit.residuals.size(), curve.points.size()) << curve.name;
     EXPECT_TRUE(std::isfinite(fit.rmse)) << curve.name;
@@ -93,10 +100,11 @@ TEST(FitEnds, CurvesItCannotFitGetAClearError) {
   EXPECT_THROW_MSG(FitCell(Line(-0.2, 0.8, 26, 0, 0)), FitError, noDiode);  // all 0 A
   // Only the reverse region: no point delivers power, and no forward current shows a diode.
   EXPECT_THROW_MSG(FitCell(test::SyntheticCurve(kCell, -5, 0, 50)), FitError, noDiode);
-  // A curve in the other sign: the current falls through 0 A, which no diode does.
+  // A curve in the other sign: the current falls through 0 A, which no diode does, and
+  // the only circuits that follow it have a negative photocurrent.
   EXPECT_THROW_MSG(FitCell(Line(-0.2, 0.8, 26, 0.01, -0.02)), FitError,
-                   "every start of the fit ends with n at 0.001, a limit of its search: the "
-                   "curve does not follow the single-diode law");
+                   "every start of the fit ends outside a physical cell, the lowest with the "
+                   "photocurrent -0.004 A is negative");
   EXPECT_THROW_MSG(FitCell(Line(-0.2, 0.8, 4, -0.03, 0.1)), FitError,
                    "the curve has 4 points; the fit needs at least 5");
   EXPECT_THROW_MSG(FitCell(std::vector<IvPoint>{}), FitError,
