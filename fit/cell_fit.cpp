@@ -327,8 +327,10 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   // guard of the search or outside the domain, the next is taken.
   const fit::PhysicalDomain domain(sorted, options.cells);
   const double Vt = ThermalVoltage(options.constants);
-  auto outside = [&](const fit::SolverPoint& x) {
-    return domain.Violation(fit::CircuitOf(x, scales), Vt, dark, options.fixedN.has_value());
+  auto outside = [&](const fit::LeastSquaresRun& run) {
+    const double rmse = std::sqrt(2 * run.cost / static_cast<double>(sorted.size())) * scales.I;
+    return domain.Violation(fit::CircuitOf(run.x, scales), Vt, dark, options.fixedN.has_value(),
+                            rmse);
   };
   fit::LeastSquaresRun final;
   fit::HeldVariables finalHeld = held;
@@ -342,7 +344,7 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
       if (!guard) guard = at;
       continue;
     }
-    if (const auto why = outside(run.x)) {
+    if (const auto why = outside(run)) {
       if (!violation) violation = why;
       continue;
     }
@@ -409,7 +411,7 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
           fit::MinimizeFrom(sorted, scales, final.x, finalHeld, refineIterations, true, loss);
       tally.Add(robust);
       if (robust.cost < std::numeric_limits<double>::infinity() &&
-          !GuardOf(robust.x, finalHeld, scales, options.S) && !outside(robust.x)) {
+          !GuardOf(robust.x, finalHeld, scales, options.S) && !outside(robust)) {
         finish(robust, loss);
         final = robust;
       }

@@ -54,8 +54,10 @@ std::optional<std::string> PhysicalDomain::IdealityFactor(double n) const {
   return std::nullopt;
 }
 
-std::optional<std::string> PhysicalDomain::Photocurrent(double Iph) const {
-  if (!(Iph >= -kResolution * largestCurrent_))
+std::optional<std::string> PhysicalDomain::Photocurrent(double Iph, double noise) const {
+  if (delivers_ && !(Iph > 0))
+    return "the photocurrent " + Text(Iph) + " A is not above 0, though the curve delivers power";
+  if (!(Iph >= -std::max(noise, kResolution * largestCurrent_)))
     return "the photocurrent " + Text(Iph) + " A is negative";
   if (!(Iph <= kMostPhotocurrentRatio * largestCurrent_))
     return "the photocurrent " + Text(Iph) + " A is more than " + Text(kMostPhotocurrentRatio) +
@@ -89,11 +91,11 @@ std::optional<std::string> PhysicalDomain::ShuntResistance(double Gsh, double Rs
 }
 
 std::optional<std::string> PhysicalDomain::Violation(const DiodeCircuit& c, double Vt, bool dark,
-                                                     bool nHeld) const {
+                                                     bool nHeld, double noise) const {
   if (!nHeld)
     if (auto v = IdealityFactor(c.nVt / Vt)) return v;
   if (!dark) {
-    if (auto v = Photocurrent(c.Iph)) return v;
+    if (auto v = Photocurrent(c.Iph, noise)) return v;
     if (delivers_)
       if (auto v = SaturationCurrent(c.Io, c.Iph)) return v;
   }

@@ -40,10 +40,11 @@ class PhysicalDomain {
 
   /// The string's ideality factor n (n per cell times the cells).
   std::optional<std::string> IdealityFactor(double n) const;
-  /// Iph [A] ≥ 0 and at most kMostPhotocurrentRatio times the largest measured current. A
-  /// photocurrent below 0 by less than 1e-10 of the largest measured current (as a dark
-  /// diode fitted with a photocurrent gives) is 0 to any measurement.
-  std::optional<std::string> Photocurrent(double Iph) const;
+  /// Iph [A] ≥ 0 and at most kMostPhotocurrentRatio times the largest measured current;
+  /// above 0 where the curve delivers power. Below 0 by no more than `noise` [A] (the fit's
+  /// RMSE) or 1e-10 of the largest current, as a dark diode fitted with a photocurrent
+  /// gives, it is 0 to the curve.
+  std::optional<std::string> Photocurrent(double Iph, double noise = 0) const;
   /// Io [A] below Iph [A]: otherwise the cell's open-circuit voltage n·Vt·ln(1 + Iph/Io)
   /// is below n·Vt·ln 2 (18 mV for n 1), and the cell barely delivers. Judged only where
   /// the curve delivers power (a point at V > 0 with I < 0), not on a dark diode fitted
@@ -57,9 +58,10 @@ class PhysicalDomain {
   std::optional<std::string> ShuntResistance(double Gsh, double Rs) const;
 
   /// The first reason the circuit is not a physical cell, or nothing. With `nHeld` the
-  /// ideality factor was given and is not judged; a dark circuit has no photocurrent.
-  std::optional<std::string> Violation(const DiodeCircuit& c, double Vt, bool dark,
-                                       bool nHeld) const;
+  /// ideality factor was given and is not judged; a dark circuit has no photocurrent;
+  /// `noise` [A] as for Photocurrent.
+  std::optional<std::string> Violation(const DiodeCircuit& c, double Vt, bool dark, bool nHeld,
+                                       double noise = 0) const;
 
  private:
   std::optional<std::size_t> cells_;

@@ -104,7 +104,7 @@ TEST(FitEnds, CurvesItCannotFitGetAClearError) {
   // the only circuits that follow it have a negative photocurrent.
   EXPECT_THROW_MSG(FitCell(Line(-0.2, 0.8, 26, 0.01, -0.02)), FitError,
                    "every start of the fit ends outside a physical cell, the lowest with the "
-                   "photocurrent -0.004 A is negative");
+                   "photocurrent -0.004 A is not above 0, though the curve delivers power");
   EXPECT_THROW_MSG(FitCell(Line(-0.2, 0.8, 4, -0.03, 0.1)), FitError,
                    "the curve has 4 points; the fit needs at least 5");
   EXPECT_THROW_MSG(FitCell(std::vector<IvPoint>{}), FitError,
