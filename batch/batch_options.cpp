@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "batch/usage_error.h"
+#include "curve/column_name.h"
 #include "curve/curve_option_names.h"
 #include "measure/model_name.h"
 #include "measure/number_text.h"
@@ -267,10 +268,13 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
   app.add_option("--table", options.table, "the sets of a CSV table; - for standard input")
       ->type_name("FILE")
       ->group(studyGroup);
-  app.add_option("--listing-dir", options.listingDir, "one listing file per set into DIR")
+  app.add_option("--listing-dir", options.listingDir,
+                 "one listing file per set into DIR; an earlier study's set files there are "
+                 "first moved into DIR/earlier-DATE")
       ->type_name("DIR")
       ->group(studyGroup);
-  app.add_option("--points-dir", options.pointsDir, "one points file per set into DIR")
+  app.add_option("--points-dir", options.pointsDir,
+                 "one points file per set into DIR; likewise")
       ->type_name("DIR")
       ->group(studyGroup);
   app.add_flag("--wait", options.wait,
@@ -487,8 +491,13 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     }
     for (const auto& [present, name] : {std::pair{options.points.has_value(), "--points"},
                                         std::pair{options.listingDir.has_value(), "--listing-dir"},
-                                        std::pair{options.pointsDir.has_value(), "--points-dir"}}) {
+                                        std::pair{options.pointsDir.has_value(), "--points-dir"},
+                                        std::pair{options.wait, "--wait"}}) {
       if (present) throw UsageError(std::string(name) + " is not for --fit");
+    }
+    if (voltageColumn && currentColumn && SameColumnName(*voltageColumn, *currentColumn)) {
+      throw UsageError("--voltage-column and --current-column both name '" + *voltageColumn +
+                       "': the voltage and the current need a column each");
     }
     if (options.texts.empty()) throw UsageError("--fit needs at least one FILE");
     if (std::count(options.texts.begin(), options.texts.end(), "-") > 1) {

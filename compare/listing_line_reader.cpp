@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "measure/csv_text.h"
 #include "measure/measurement_listing.h"
 #include "measure/number_text.h"
 
@@ -87,6 +88,13 @@ bool ListingLineReader::Fill() {
   at_ = 0;
   end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
   ended_ = end_ == 0;
+  // A text in UTF-16 or UTF-32 has zero bytes in its first line, which would be named
+  // without the encoding that put them there.
+  if (!filled_ && !ended_) {
+    filled_ = true;
+    const std::string encoding = UnsupportedEncoding(std::string_view(chunk_.data(), end_));
+    if (!encoding.empty()) Fail("line 1: " + encoding + "; not a listing");
+  }
   return !ended_;
 }
 

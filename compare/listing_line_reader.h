@@ -105,6 +105,7 @@ class ListingLineReader {
   std::size_t at_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
+  bool filled_ = false;  ///< the text's first bytes have been looked at
   std::size_t lines_ = 0;
   std::size_t runs_ = 0;
   std::size_t points_ = 0;

@@ -557,6 +557,15 @@ TEST_F(CompareCommandTest, NotAListing) {
       {header + "-0.2     -0.005\r\n0.1" + std::string(1, '\0') + "     0\r\n",
        "line 3: a NUL byte; not a listing"},
       {header + std::string(70000, '1'), "line 2: longer than 65536 bytes; not a listing"},
+      {std::string("\xFF\xFE-\0"
+                   "0\0.\0"
+                   "2\0",
+                   10),
+       "line 1: the text is UTF-16 (little-endian), by its byte order mark; not a listing"},
+      {std::string("-\0\0\0"
+                   "0\0\0\0",
+                   8),
+       "line 1: the text is UTF-32 (little-endian), by its zero bytes; not a listing"},
   };
   WriteBytes("old.txt", TwoRuns());
   for (const auto& f : files) {

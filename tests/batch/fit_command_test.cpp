@@ -240,6 +240,16 @@ TEST_F(FitCommandTest, FixedNAreaAndTemperature) {
   const std::string command = h["command"];
   EXPECT_NE(command.find(" --T 320 "), std::string::npos) << command;
   EXPECT_EQ(FiguresOfCommand(command), FiguresOf(h));
+
+  // Jo = Io / S below the normal doubles has lost digits: the record says so.
+  const Outcome huge = Run({"--fit", "--format", "json", "--S", "1e308", "cell.csv"});
+  const Json g = Json::parse(huge.out);
+  bool told = false;
+  for (const Json& w : g["warnings"]) {
+    told = told || w.get<std::string>().starts_with(
+                       "the area S 1e+308 cm² is so large that Jo = Io / S = ");
+  }
+  EXPECT_TRUE(told) << g["warnings"];
 }
 
 TEST_F(FitCommandTest, ListingRunsOfEveryFittedCellOneAfterAnother) {
@@ -361,6 +371,13 @@ TEST_F(FitCommandTest, UsageErrors) {
        {"--mA", "0.5", "1E-12", "0.01", "10", "50000"},
        "solar-iv-measure: --mA is for --fit"},
       {"an n of 0", {"--fit", "--n", "0", "cell.csv"}, nullptr},
+      {"--wait, which is a study's, with --fit",
+       {"--fit", "--wait", "cell.csv"},
+       "solar-iv-measure: --wait is not for --fit"},
+      {"one column named for both roles",
+       {"--fit", "--voltage-column", "X", "--current-column", " x", "cell.csv"},
+       "solar-iv-measure: --voltage-column and --current-column both name 'X': the voltage and "
+       "the current need a column each"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.why);
