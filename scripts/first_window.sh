@@ -88,8 +88,8 @@ open_menu_of() {
 choose_in_chart_menu() {
   local pid=$1 window=$2
   shift 2
+  # Once the menu is mapped, Qt hands every key the program gets to it.
   open_menu_of "$pid" "$window" 300 300 > /dev/null || return 1
-  sleep 0.3
   xdotool key "$@"
 }
 
@@ -112,20 +112,21 @@ use_private_runtime_dir() {
 
 # Saves a picture to $1 once what it shows has settled: import's arguments $2... taken twice
 # in a row give the same pixels, so that a repaint or a menu still opening is never caught
-# halfway, however busy the machine is. Fails when it has not settled after 20 s.
+# halfway, however busy the machine is. Fails when it has not settled after 100 takes.
+# The pictures carry no metadata (-strip), so that the same pixels are the same bytes and
+# a byte comparison, far cheaper than ImageMagick's, tells them apart.
 settled_picture() {
   local out=$1
   shift
   local previous="$out.previous.png"
-  import "$@" "$previous"
+  import "$@" -strip "$previous"
   for _ in $(seq 100); do
-    import "$@" "$out"
-    if [ "$(compare -metric AE "$previous" "$out" null: 2>&1)" = 0 ]; then
+    import "$@" -strip "$out"
+    if cmp -s "$previous" "$out"; then
       rm -f "$previous"
       return 0
     fi
     mv "$out" "$previous"
-    sleep 0.2
   done
   rm -f "$previous"
   echo "the picture for $out kept changing" >&2
@@ -154,12 +155,13 @@ focused() {
   return 1
 }
 
-# Waits until window $2's picture differs from the picture $1 taken before an action and has
-# settled again: the action's result has been drawn. Fails after 60 s.
+# Waits until window $2's picture differs from the picture $1 (made by settled_picture)
+# taken before an action and has settled again: the action's result has been drawn. Fails
+# after 60 s.
 picture_changed() {
   for _ in $(seq 600); do
-    import -window "$2" .now.png
-    if [ "$(compare -metric AE "$1" .now.png null: 2>&1)" != 0 ]; then
+    import -window "$2" -strip .now.png
+    if ! cmp -s "$1" .now.png; then
       settled_picture .settled.png -window "$2"
       rm -f .now.png .settled.png
       return 0
@@ -174,25 +176,41 @@ picture_changed() {
 # Presses 測定 (at its centre, x 709, y 44) in window $1 and waits until the run has been
 # drawn: the listing Memo.txt has grown and the window's picture has changed from before
 # the press and settled. Clicks and keys given while a run is under way are dropped, so the
-# next step must not start before this. Fails after 60 s.
+# next step must not start before this. The picture before is taken with the button held
+# down: the button has the focus then, so no text cursor blinks in it and it settles at
+# once, and the run starts only on the release. Fails after 60 s.
 press_run() {
   local size=0
   [ -e Memo.txt ] && size=$(stat -c %s Memo.txt)
-  xdotool mousemove --window "$1" 709 44
-  settled_picture .before-run.png -window "$1"
-  xdotool click 1
+  xdotool mousemove --window "$1" 709 44 mousedown 1
+  settled_picture .before-run.png -window "$1" || { xdotool mouseup 1; return 1; }
+  xdotool mouseup 1
   file_grew Memo.txt "$size"
   picture_changed .before-run.png "$1" || { echo "the window did not show the run" >&2; return 1; }
   rm -f .before-run.png
 }
 
 # Prints what Ctrl+A Ctrl+C copies from the widget of window $1 at ($2, $3), clicked first,
-# as the program $4 reads the clipboard.
+# as the program $4 (tests/ui/read_clipboard) reads the clipboard. The clipboard is emptied
+# first, so that what is read is the copy and not an earlier one: it is read as soon as it
+# has an owner again. Fails when nothing was copied after 10 s.
 copied_from() {
+  "$4" --clear || return 1
   xdotool mousemove --window "$1" "$2" "$3" click 1
   xdotool key ctrl+a ctrl+c
-  sleep 0.3
-  "$4"
+  for _ in $(seq 100); do
+    "$4" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "nothing was copied from ($2, $3)" >&2
+  return 1
+}
+
+# Moves the pointer onto window $1, a dialog just shown, and waits until it has the
+# keyboard focus, so that the keys typed next reach it; fails after 10 s.
+ready_for_keys() {
+  xdotool mousemove --window "$1" 20 20
+  focused "$1"
 }
 
 # Ctrl+O in window $2 of process $1, the path $3 typed into the file dialog, Enter; prints
@@ -203,13 +221,11 @@ open_import_dialog() {
   xdotool key ctrl+o
   local files import
   files=$(other_window_of "$1" "$2") || { echo "no file dialog appeared for $3" >&2; return 1; }
-  xdotool mousemove --window "$files" 20 20
-  sleep 0.5
+  ready_for_keys "$files" || return 1
   xdotool type --delay 20 "$3"
   xdotool key Return
   import=$(next_window_of "$1" "$2" "$files" 測定データの読み込み) ||
     { echo "no import dialog appeared for $3" >&2; return 1; }
-  xdotool mousemove --window "$import" 20 20
-  sleep 0.5
+  ready_for_keys "$import" || return 1
   echo "$import"
 }

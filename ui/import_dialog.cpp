@@ -201,6 +201,10 @@ ImportDialog::ImportDialog(const QString& fileName, const std::string& path,
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    // Alt+M clicks the switch 100 ms after the key, as Qt animates a shortcut's click: an
+    // Enter typed within that time, or taken together with it on a busy machine, must not
+    // read the file without the switch it was pressed after.
+    if (unitSwitch->isDown() && likelyUnit_) Select(unitBox, static_cast<int>(*likelyUnit_));
     emit importAccepted(Options(), form_);
     accept();
   });

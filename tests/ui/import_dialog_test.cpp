@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -86,6 +87,24 @@ TEST(ImportDialog, TheSwitchReadsTheCurrentInMilliamperes) {
   EXPECT_DOUBLE_EQ(dialog.Preview()->points.front().I, amperes / 1000);
   EXPECT_FALSE(dialog.unitWarning->isVisibleTo(&dialog));
   EXPECT_EQ(dialog.BatchOptionsText(), QStringLiteral("--mA"));
+}
+
+// The switch's key and Enter at once, as they come from a user typing ahead or from a busy
+// machine: Qt clicks a button by its shortcut only 100 ms later, after Enter has read the
+// file.
+TEST(ImportDialog, EnterRightAfterTheSwitchsKeyReadsInMilliamperes) {
+  CurveReadOptions base;
+  base.area = 1;
+  ImportDialog dialog(QStringLiteral("bare-ma.csv"), DataFile("bare-ma.csv"), base, {});
+  std::optional<CurveReadOptions> taken;
+  QObject::connect(&dialog, &ImportDialog::importAccepted,
+                   [&](const CurveReadOptions& options, const std::string&) { taken = options; });
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  QTest::keyClick(&dialog, Qt::Key_M, Qt::AltModifier);
+  QTest::keyClick(&dialog, Qt::Key_Return);
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(taken->unit, CurrentUnit::Milliampere);
 }
 
 TEST(ImportDialog, AChosenSweepAndSignNameTheirBatchOptions) {

@@ -1,16 +1,19 @@
 // Prints the X clipboard's text (the CLIPBOARD selection as UTF-8), so that a test on a
 // virtual display can read back what a real Ctrl+C copied from a field. Fails when no
-// program owns the clipboard or it answers with no text within 5 s.
+// program owns the clipboard or it answers with no text within 5 s. With --clear it
+// empties the clipboard instead: it takes the selection and ends, which leaves it without
+// an owner, so that a test can wait for a copy to arrive rather than for a time.
 //
-//   read_clipboard
+//   read_clipboard [--clear]
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/select.h>
 
 #include <cstdio>
+#include <cstring>
 
-int main() {
+int main(int argc, char** argv) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "read_clipboard: cannot open the display\n");
@@ -21,6 +24,13 @@ int main() {
   const Atom property = XInternAtom(display, "SOLAR_IV_CLIPBOARD", False);
   const Window window =
       XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  if (argc > 1 && std::strcmp(argv[1], "--clear") == 0) {
+    XSetSelectionOwner(display, clipboard, window, CurrentTime);
+    const bool owned = XGetSelectionOwner(display, clipboard) == window;
+    XCloseDisplay(display);  // the selection goes with the connection
+    if (!owned) std::fprintf(stderr, "read_clipboard: could not take the clipboard\n");
+    return owned ? 0 : 1;
+  }
   XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
   XFlush(display);
 

@@ -63,8 +63,7 @@ start_reading() {
   answer_dialog "$dialog" "$1"
   # The import dialog previews the file's start only; Enter takes the detected choices.
   dialog=$(next_window_of "$pid" "$window" "$dialog" 測定データの読み込み) || fail "no import dialog appeared"
-  xdotool mousemove --window "$dialog" 20 20
-  sleep 0.5
+  ready_for_keys "$dialog" || fail "the window $dialog never had the focus"
   xdotool key Return
   no_other_window || fail "the import dialog stayed open"
   # Keys go where the pointer is: back over the window, outside the dialog's place.

@@ -47,8 +47,7 @@ no_other_window() { only_window_of "$pid" "$window"; }
 answer_file_dialog() {
   local dialog
   dialog=$(other_window) || fail "no file dialog appeared for $1"
-  xdotool mousemove --window "$dialog" 20 20
-  sleep 0.5
+  ready_for_keys "$dialog" || fail "the window $dialog never had the focus"
   xdotool type --delay 20 "$1"
   xdotool key Return
   no_other_window || fail "the file dialog stayed open for $1"
@@ -89,14 +88,12 @@ xdotool keyup o keyup ctrl
 [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -cv "^$window\$")" -eq 1 ] ||
   fail "holding Ctrl+O opened more than one window"
 dialog=$(other_window) || fail "no file dialog appeared for $curve"
-xdotool mousemove --window "$dialog" 20 20
-sleep 0.5
+ready_for_keys "$dialog" || fail "the window $dialog never had the focus"
 xdotool type --delay 20 "$curve"
 xdotool key Return
 # The import dialog: Enter takes the detected choices.
 dialog=$(next_window_of "$pid" "$window" "$dialog" 測定データの読み込み) || fail "no import dialog appeared"
-xdotool mousemove --window "$dialog" 20 20
-sleep 0.5
+ready_for_keys "$dialog" || fail "the window $dialog never had the focus"
 xdotool key Return
 no_other_window || fail "the import dialog stayed open"
 sleep 1
@@ -124,8 +121,7 @@ xdotool mousemove --window "$window" 116 170 click 1
 xdotool key Tab
 chart_menu Up Return
 dialog=$(other_window) || fail "no fit dialog appeared"
-xdotool mousemove --window "$dialog" 20 20
-sleep 0.5
+ready_for_keys "$dialog" || fail "the window $dialog never had the focus"
 xdotool keydown Return
 sleep 1
 xdotool keyup Return
@@ -141,11 +137,14 @@ Rsh=$(field_text 160)
 # n, as the settings dialog (Ctrl+,) shows it in its first field.
 xdotool key ctrl+comma
 settings=$(other_window) || fail "no settings dialog appeared"
-xdotool mousemove --window "$settings" 20 20
-sleep 0.5
+ready_for_keys "$settings" || fail "the window $settings never had the focus"
+"$read_clipboard" --clear || fail "the clipboard could not be emptied"
 xdotool key ctrl+a ctrl+c
-sleep 0.3
-n=$("$read_clipboard")
+for _ in $(seq 100); do
+  n=$("$read_clipboard" 2>/dev/null) && break
+  sleep 0.1
+done
+[ -n "$n" ] || fail "nothing was copied from the settings dialog"
 xdotool key Escape
 no_other_window || fail "the settings dialog stayed open"
 echo "xvfb fit test: fitted S=$S Jo=$Jo Jph=$Jph Rs=$Rs Rsh=$Rsh n=$n"

@@ -49,8 +49,7 @@ fitted_jph() {
   sleep 1
   chart_menu Up Return
   dialog=$(next_window_of "$pid" "$window" "" フィットの結果) || fail "no fit dialog appeared for $file"
-  xdotool mousemove --window "$dialog" 20 20
-  sleep 0.5
+  ready_for_keys "$dialog" || fail "the window $dialog never had the focus"
   xdotool key Return
   no_other_window || fail "the fit dialog stayed open for $file"
   sleep 0.5

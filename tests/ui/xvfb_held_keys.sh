@@ -96,8 +96,7 @@ set_field 64 1E-15
 focus_button
 xdotool key Return
 box=$(other_window) || fail "no error box appeared for Jo 1E-15"
-xdotool mousemove --window "$box" 20 20
-sleep 0.5
+ready_for_keys "$box" || fail "the window $box never had the focus"
 hold Return
 sleep 2
 [ "$(visible_others)" -eq 0 ] || fail "a box is up after holding Enter on the error box"

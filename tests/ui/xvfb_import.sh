@@ -33,26 +33,24 @@ no_other_window() { only_window_of "$pid" "$window"; }
 chart_menu() { choose_in_chart_menu "$pid" "$window" "$@" || fail "no chart menu appeared"; }
 
 # Ctrl+O, the path $1 typed into the file dialog, Enter; then the keys $2... on the import
-# dialog, which the last of them (Return or Escape) closes.
+# dialog, which the last of them (Return or Escape) closes. The keys go at typing speed, as
+# a user types ahead: the last must not overtake what those before it chose.
 import() {
   local file=$1
   shift
   open_import_dialog "$pid" "$window" "$file" >/dev/null || fail "no import dialog for $file"
-  xdotool key --delay 100 "$@"
+  xdotool key "$@"
   no_other_window || fail "the import dialog stayed open for $file"
   xdotool mousemove --window "$window" 116 42
-  sleep 1
 }
 
 # The measured block of the runs CSV as "name count" and its first row's V and I.
 seen() {
   rm -f seen.csv
   chart_menu Down Down Down Return
-  sleep 1
   local dialog
   dialog=$(other_window) || fail "no save dialog appeared"
-  xdotool mousemove --window "$dialog" 20 20
-  sleep 0.5
+  ready_for_keys "$dialog" || fail "the save dialog never had the focus"
   xdotool type --delay 10 "$PWD/seen.csv"
   xdotool key Return
   no_other_window || fail "the save dialog stayed open"
@@ -68,15 +66,21 @@ seen() {
 # Numbers compared as numbers: "expected actual" within a part in a million.
 close_to() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 1e-6 * (a < 0 ? -a : a) + 1e-15) }'; }
 
+# The curve is read beside the window once the import dialog has closed, so the runs CSV
+# may still hold the curve before it: it is saved again until it holds the curve expected,
+# five times at most.
 check() {  # what, expected block line, expected first V, expected first I
   local got name row v i
-  got=$(seen)
-  name=${got% | *}
-  row=${got#* | }
-  v=${row% *}
-  i=${row#* }
+  for _ in $(seq 5); do
+    got=$(seen)
+    name=${got% | *}
+    row=${got#* | }
+    v=${row% *}
+    i=${row#* }
+    [ "$name" = "$2" ] && close_to "$3" "$v" && close_to "$4" "$i" && return 0
+  done
   [ "$name" = "$2" ] || fail "$1: the runs CSV names '$name', not '$2'"
-  close_to "$3" "$v" && close_to "$4" "$i" || fail "$1: the first point is ($v, $i), not ($3, $4)"
+  fail "$1: the first point is ($v, $i), not ($3, $4)"
 }
 
 # A German spreadsheet: ';' between fields, ',' decimals, the current in mA and positive

@@ -32,8 +32,7 @@ chart_menu() { choose_in_chart_menu "$pid" "$window" "$@" || fail "no chart menu
 shunts=()
 for i in $(seq 0 24); do shunts+=($((50000 - 1000 * i))); done
 for Rsh in "${shunts[@]}"; do
-  xdotool mousemove --window "$window" 116 170 click --repeat 3 1
-  xdotool key --clearmodifiers ctrl+a type "$Rsh"
+  xdotool mousemove --window "$window" 116 170 click 1 key --clearmodifiers ctrl+a type "$Rsh"
   press_run "$window" || fail "the run with Rsh $Rsh was not drawn"
 done
 
@@ -42,8 +41,7 @@ chart_menu Down Down Down Down Down Down Return
 no_other_window || fail "the chart's menu stayed open"
 chart_menu Down Return
 dialog=$(other_window) || fail "no save dialog appeared"
-xdotool mousemove --window "$dialog" 20 20
-sleep 0.5
+ready_for_keys "$dialog" || fail "the save dialog never had the focus"
 xdotool type --delay 10 "$PWD/legend.svg"
 xdotool key Return
 no_other_window || fail "the save dialog stayed open"

@@ -54,8 +54,7 @@ lines=$(copied "$dialog" 200 60)
 xdotool mousemove --window "$dialog" 20 20
 xdotool key Return
 box=$(next_window_of "$pid" "$window" "$dialog" "$(basename "$program")") || fail "no error box"
-xdotool mousemove --window "$box" 20 20
-sleep 0.5
+ready_for_keys "$box" || fail "the window $box never had the focus"
 eval "$(xdotool getwindowgeometry --shell "$box")"
 shown=$(copied "$box" 150 20)
 [ "$shown" = "$japanese" ] || fail "the box says '$shown'"

@@ -69,8 +69,7 @@ other_window > /dev/null || fail "no chart menu appeared"
 sleep 0.3
 xdotool key Down Down Down Return
 dialog=$(other_window) || fail "no file dialog appeared"
-xdotool mousemove --window "$dialog" 20 20
-sleep 0.5
+ready_for_keys "$dialog" || fail "the window $dialog never had the focus"
 xdotool type --delay 20 "$PWD/runs.csv"
 xdotool key Return
 no_other_window || fail "the file dialog stayed open"
