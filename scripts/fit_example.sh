@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # docs/fitting.md's worked example of a fit, from a "measured" curve to the picture:
-#   bash scripts/fit_example.sh [PROGRAM]
+#   bash scripts/fit_example.sh [--new-curve] [PROGRAM [DIRECTORY]]
 # PROGRAM is solar-iv-measure (default: the build's). The curve data/examples/measured-cell.csv
 # was made from a listing of a known cell (S 1 cm², Jo 1E-9 A/cm², Jph 0.035 A/cm², Rs 0.5 Ω,
 # Rsh 300 Ω, n 1.3) by keeping every 25th point up to 0.6 V, counting the current the
 # generator's way in mA, and adding Gaussian noise of 0.05 mA; `--new-curve` makes it again
 # (awk's random numbers differ between awk implementations, so the committed file is the
-# reference). The fit's report goes to standard output, the picture to docs/fit-example.png
-# (or into SCREENSHOT_DIR).
+# reference). The fit's report goes to standard output, the picture to
+# DIRECTORY/fit-example.png: into SCREENSHOT_DIR where that is set (scripts/screenshot_check.sh
+# remakes docs/ so), else into a new temporary directory, so that a reader's run leaves the
+# tracked picture as it is.
 # Installs gnuplot-nox when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +18,9 @@ new_curve=false
 if [ "${1-}" = --new-curve ]; then new_curve=true; shift; fi
 program=${1:-$root/build/batch/solar-iv-measure}
 curve=data/examples/measured-cell.csv
-picture=${SCREENSHOT_DIR:-docs}/fit-example.png
+pictures=${2:-${SCREENSHOT_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/solar-iv-XXXXXX")}}
+mkdir -p "$pictures"
+picture=$pictures/fit-example.png
 bash scripts/deps.sh only gnuplot-nox
 
 work=$(mktemp -d)

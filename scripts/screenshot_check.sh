@@ -24,13 +24,9 @@ bash "$root/scripts/screenshot_colours.sh" "$window" > /dev/null
 bash "$root/scripts/fit_example.sh" "$batch" > /dev/null
 (cd "$fresh" && "$batch" --vary Rs=0:50:50 0.5 1E-12 0.01 10 50000 > rs-study.csv)
 bash "$root/scripts/plot_study.sh" "$fresh/rs-study.csv" Rs Pmax "$fresh/rs-study.png" > /dev/null
-# The Python example draws into the docs/ beside its own data/examples/, so it runs from a
-# copy of the two, with the interpreter the module is built for.
+# The Python example, with the interpreter the module is built for.
 if [ -d "$build/python" ]; then
-  mkdir -p "$fresh/tree/data" "$fresh/tree/docs"
-  cp -r "$root/data/examples" "$fresh/tree/data/"
-  (cd "$fresh/tree" && PYTHONPATH="$build/python" /usr/bin/python3 data/examples/python_example.py > /dev/null)
-  mv "$fresh/tree/docs/python-example.png" "$fresh/"
+  PYTHONPATH="$build/python" /usr/bin/python3 "$root/data/examples/python_example.py" "$fresh" > /dev/null
 fi
 
 declare -A maker=(

@@ -2,13 +2,16 @@
 
 From the project's top directory, after the build:
 
-    PYTHONPATH=build/python python3 data/examples/python_example.py
+    PYTHONPATH=build/python /usr/bin/python3 data/examples/python_example.py [DIRECTORY]
 
 It reads the measured curve data/examples/measured-cell.csv, fits the single-diode model to
-it, plots the curve, the fit and the residuals into docs/python-example.png and runs a small
-study of the fitted cell's series resistance into a pandas DataFrame.
+it, plots the curve, the fit and the residuals into DIRECTORY/python-example.png (a new
+temporary directory unless one is named; scripts/screenshot_check.sh remakes the picture of
+docs/) and runs a small study of the fitted cell's series resistance into a pandas DataFrame.
 """
 
+import sys
+import tempfile
 from pathlib import Path
 
 import matplotlib
@@ -21,7 +24,9 @@ import pandas as pd
 import solar_iv
 
 here = Path(__file__).resolve().parent
-figure_file = here.parents[1] / "docs" / "python-example.png"
+pictures = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(tempfile.mkdtemp(prefix="solar-iv-"))
+pictures.mkdir(parents=True, exist_ok=True)
+figure_file = pictures / "python-example.png"
 
 # %% The measured curve: V [V] and I [A], in this program's sign (negative where the cell
 # delivers power), whatever sign and unit the file has.
