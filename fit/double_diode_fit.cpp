@@ -265,9 +265,10 @@ DoubleDiodeFit FitDoubleDiode(std::span<const IvPoint> points, const FitOptions&
   }
   if (starts.empty()) throw FitError("the curve reaches no forward voltage for a second diode");
 
-  // Each start a few steps into its basin, the two lowest to convergence.
+  // Each start a few steps into its basin, the four lowest to convergence.
   constexpr int kProbeIterations = 10;
   constexpr int kRefineIterations = 500;
+  constexpr std::size_t kRefined = 4;
   std::vector<Run> probes;
   for (const Point& start : starts) {
     probes.push_back(Minimize(sorted, scales, start, held, kProbeIterations));
@@ -278,10 +279,32 @@ DoubleDiodeFit FitDoubleDiode(std::span<const IvPoint> points, const FitOptions&
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return probes[a].cost < probes[b].cost; });
   Run best;
-  for (std::size_t k = 0; k < std::min<std::size_t>(2, order.size()); ++k) {
+  for (std::size_t k = 0; k < std::min<std::size_t>(kRefined, order.size()); ++k) {
     const Run run = Minimize(sorted, scales, probes[order[k]].x, held, kRefineIterations);
     result.iterations += run.iterations;
     if (run.cost < best.cost) best = run;
+  }
+  // As the single-diode fit does: a run that ends with Rs or Gsh on its bound 0 may have a
+  // lower optimum just inside, which the projected steps cannot reach; once more from a
+  // thousandth of the scale inside, the lower end kept.
+  Point inside = best.x;
+  bool onBound = false;
+  for (const Variable k : {kRs, kGsh}) {
+    if (best.x[k] != 0) continue;
+    inside[k] = 1e-3;
+    onBound = true;
+  }
+  if (onBound && best.cost < std::numeric_limits<double>::infinity()) {
+    const Run run = Minimize(sorted, scales, inside, held, kRefineIterations);
+    result.iterations += run.iterations;
+    if (run.cost < best.cost) best = run;
+    // And on the bound itself, held there: the others then move freely, where the
+    // projection of their steps onto the bound can leave them short of the face's optimum.
+    Held onFace = held;
+    for (const Variable k : {kRs, kGsh}) onFace[k] = onFace[k] || best.x[k] == 0;
+    const Run face = Minimize(sorted, scales, best.x, onFace, kRefineIterations);
+    result.iterations += face.iterations;
+    if (face.cost < best.cost) best = face;
   }
   if (!(best.cost < std::numeric_limits<double>::infinity())) {
     throw FitError("the double-diode fit found no finite model current from any start");
