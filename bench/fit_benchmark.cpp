@@ -21,12 +21,14 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/exact_current.h"
 #include "fit/cell_fit.h"
+#include "fit/double_diode_fit.h"
 #include "support/synthetic_curve.h"
 
 namespace solar {
@@ -159,7 +161,73 @@ void BM_ScipyOneStart(benchmark::State& state) {
   state.SetLabel("1000000 points, one start");
 }
 
+// The double-diode fit of the RTC France curve (26 points, 33 °C, n2 held at 2, the
+// single-diode fit beside it included) against one scipy least_squares start of the same
+// model from near our optimum (bench/scipy_double_diode_start.py: a vectorised Newton
+// current and the analytic Jacobian), both in CPU time in the same run. Goal: a ratio of at
+// most 1. Skipped where python3 with scipy is not installed.
+void BM_DoubleDiodeAgainstScipy(benchmark::State& state) {
+  const double V[] = {-0.2057, -0.1291, -0.0588, 0.0057, 0.0646, 0.1185, 0.1678, 0.2132, 0.2545,
+                      0.2924,  0.3269,  0.3585,  0.3873, 0.4137, 0.4373, 0.4590, 0.4784, 0.4960,
+                      0.5119,  0.5265,  0.5398,  0.5521, 0.5633, 0.5736, 0.5833, 0.5900};
+  const double I[] = {0.7640, 0.7620, 0.7605, 0.7605, 0.7600, 0.7590,  0.7570,  0.7570, 0.7555,
+                      0.7540, 0.7505, 0.7465, 0.7385, 0.7280, 0.7065,  0.6755,  0.6320, 0.5730,
+                      0.4990, 0.4130, 0.3165, 0.2120, 0.1035, -0.0100, -0.1230, -0.2100};
+  std::vector<IvPoint> curve;
+  for (std::size_t k = 0; k < 26; ++k) curve.push_back({V[k], -I[k]});
+  FitOptions options;
+  options.constants.T = 306.15;
+  const DoubleDiodeFit reference = FitDoubleDiode(curve, options);
+  const std::string path = "/tmp/solar_iv_fit_benchmark_rtc.csv";
+  {
+    std::ofstream out(path);
+    out << test::CsvOf(curve);
+  }
+  const double Vt = ThermalVoltage(options.constants);
+  char command[640];
+  std::snprintf(command, sizeof command,
+                "OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 %s %s %.17g %.17g %.17g "
+                "%.17g %.17g %.17g %.17g 2>/dev/null",
+                SOLAR_IV_SCIPY_DOUBLE_DIODE_SCRIPT, path.c_str(), 1.02 * reference.Jph.value,
+                2 * reference.Jo.value, 1.2 * reference.Rs.value, 0.8 / reference.Rsh.value,
+                1.05 * reference.n.value * Vt, 2 * reference.Jo2.value, 2 * Vt);
+  const auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  double scipySeconds = 0, scipyRmse = 0, evaluations = 0, oursSeconds = 0;
+  std::size_t fits = 0;
+  for (auto _ : state) {
+    FILE* pipe = popen(command, "r");
+    const int read = pipe != nullptr
+                         ? std::fscanf(pipe, "%lf %lf %lf", &scipySeconds, &scipyRmse, &evaluations)
+                         : 0;
+    if (pipe != nullptr) pclose(pipe);
+    if (read != 3) {
+      state.SkipWithError("python3 with scipy is not installed");
+      break;
+    }
+    const double start = cpu();
+    for (int k = 0; k < 20; ++k) {
+      benchmark::DoNotOptimize(FitDoubleDiode(curve, options).rmse);
+      ++fits;
+    }
+    oursSeconds += cpu() - start;
+  }
+  std::remove(path.c_str());
+  if (fits == 0) return;
+  const double ours = oursSeconds / static_cast<double>(fits);
+  state.counters["ours_ms"] = ours * 1e3;
+  state.counters["scipy_one_start_ms"] = scipySeconds * 1e3;
+  state.counters["ratio_to_scipy"] = ours / scipySeconds;
+  state.counters["rmse"] = reference.rmse;
+  state.counters["scipy_rmse"] = scipyRmse;
+  state.SetLabel("RTC France, 26 points, n2 2");
+}
+
 BENCHMARK(BM_Fit)->Apply(Curves)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DoubleDiodeAgainstScipy)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongCurve)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ScipyOneStart)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongCurve)
