@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Curves, DoubleDiodeRecovery, testing::ValuesIn(kRecover
 // diode's decades count little: its Jo2 scatters by tens of percent with the noise.
 TEST(DoubleDiodeFit, RecoversBothDiodesOfANoisyDarkCurve) {
   const TwoDiodeCell cell{{1, 1e-12, 0, 0.2, 1e7}, 1.0, {1e-8, 2}};
-  for (const std::uint64_t seed : {11, 12, 13}) {
+  for (const std::uint64_t seed : {11U, 12U, 13U}) {
     SCOPED_TRACE(seed);
     const std::vector<IvPoint> curve = TwoDiodeCurve(cell, 0.1, 0.72, 100, 1e-3, seed);
     const DoubleDiodeFit fit = FitDoubleDiode(curve, OptionsFor(cell));
@@ -158,7 +158,7 @@ TEST(DoubleDiodeFit, FreeN2IsFittedToo) {
 // comparison says so; the double-diode fit still ends no higher than the single one.
 TEST(DoubleDiodeFit, ASingleDiodeCurveDoesNotJustifyASecondDiode) {
   const TwoDiodeCell cell{{1, 1e-10, 0.03, 0.05, 500}, 1.4, {0, 2}};
-  for (const std::uint64_t seed : {1, 2, 3}) {
+  for (const std::uint64_t seed : {1U, 2U, 3U}) {
     SCOPED_TRACE(seed);
     const std::vector<IvPoint> curve = TwoDiodeCurve(cell, -0.1, 0.7, 100, 1e-3, seed);
     const DoubleDiodeFit fit = FitDoubleDiode(curve, OptionsFor(cell));
