@@ -15,6 +15,7 @@
 #include "fit/curve_features.h"
 #include "fit/least_squares.h"
 #include "fit/physical_domain.h"
+#include "fit/reading_resolution.h"
 #include "fit/standard_errors.h"
 #include "fit/start_estimates.h"
 
@@ -104,6 +105,20 @@ double RobustSigma(std::vector<double> r) {
   const double centre = median(r);
   for (double& v : r) v = std::fabs(v - centre);
   return 1.4826 * median(r);
+}
+
+/// The median of the readings' noise floor (fit::NoiseFloor) over the sample, for the model
+/// circuit: the least noise the residuals can show.
+double SampleResolution(const std::vector<IvPoint>& sample, const DiodeCircuit& c) {
+  const ExactCurrent model(c);
+  const fit::ReadingResolution resolution = fit::ResolutionOf(sample);
+  std::vector<double> floors;
+  floors.reserve(sample.size());
+  for (const IvPoint& p : sample) floors.push_back(fit::NoiseFloor(resolution, p.V, model));
+  if (floors.empty()) return 0;
+  const auto middle = floors.begin() + static_cast<std::ptrdiff_t>(floors.size() / 2);
+  std::nth_element(floors.begin(), middle, floors.end());
+  return *middle;
 }
 
 /// The dark curve's weak spot: n and Jo show only where the diode's exponential carries the
@@ -353,17 +368,18 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     found = true;
     break;
   }
-  if (!found && violation && dark && fit::DeliversPower(sorted))
-    throw FitError(
-        "the curve delivers power (a current below 0 A at a positive voltage), so it is no dark "
-        "curve: every dark fit ends outside a physical cell, the lowest with " +
-        *violation);
-  if (!found && violation)
-    throw FitError("every start of the fit ends outside a physical cell, the lowest with " +
-                   *violation);
-  if (!found)
-    throw FitError("every start of the fit ends with " + *guard +
-                   ", a limit of its search: the curve does not follow the single-diode law");
+  auto linearFailure = [&]() -> std::string {
+    if (violation && dark && fit::DeliversPower(sorted))
+      return "the curve delivers power (a current below 0 A at a positive voltage), so it is no "
+             "dark curve: every dark fit ends outside a physical cell, the lowest with " +
+             *violation;
+    if (violation)
+      return "every start of the fit ends outside a physical cell, the lowest with " + *violation;
+    return "every start of the fit ends with " + *guard +
+           ", a limit of its search: the curve does not follow the single-diode law";
+  };
+  const bool robustLoss = options.loss != FitLoss::Linear;
+  if (!found && !robustLoss) throw FitError(linearFailure());
 
   // A run that stops at its iteration limit gets one more; if that still ends there, the
   // optimum counts as reached only where the cost has stopped falling to the solver's
@@ -396,25 +412,111 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
                    " steps with the cost still falling: the curve does not settle on an "
                    "optimum");
   };
-  finish(final, {});
+  if (!robustLoss) {
+    finish(final, {});
+  } else if (found) {
+    try {
+      finish(final, {});
+    } catch (const FitError&) {
+      found = false;  // a robust fit may still settle where the least-squares one does not
+    }
+  }
 
-  // A robust loss, from the linear optimum, at a scale of 3 σ of its residuals.
-  if (options.loss != FitLoss::Linear) {
-    std::vector<double> residuals;
-    const ExactCurrent linear(fit::CircuitOf(final.x, scales));
-    for (const IvPoint& p : sorted) residuals.push_back(p.I - linear(p.V));
-    ++tally.evaluations;
-    const double sigma = RobustSigma(std::move(residuals));
-    if (sigma > 0) {
-      const fit::RunLoss loss{options.loss, 3 * sigma / scales.I};
-      fit::LeastSquaresRun robust =
-          fit::MinimizeFrom(sorted, scales, final.x, finalHeld, refineIterations, true, loss);
-      tally.Add(robust);
-      if (robust.cost < std::numeric_limits<double>::infinity() &&
-          !GuardOf(robust.x, finalHeld, scales, options.S) && !outside(robust)) {
-        finish(robust, loss);
-        final = robust;
+  if (robustLoss) {
+    // A robust loss resists a wild reading only from a start the reading has not pulled:
+    // the least-squares optimum of all points, and of each third of the sample (a single
+    // reading lies in one third only), judged by the median of their residuals over all
+    // points, which the wild readings cannot move. Its scale is 3 σ of that start's
+    // residuals by their median absolute deviation, floored by the readings' resolution,
+    // and is taken once more from the robust fit's own residuals.
+    std::vector<fit::SolverPoint> candidates;
+    if (found) candidates.push_back(final.x);
+    FitOptions linearOptions = options;
+    linearOptions.loss = FitLoss::Linear;
+    linearOptions.dark = dark;
+    std::size_t free = 0;
+    for (const bool h : held) free += h ? 0 : 1;
+    for (std::size_t part = 0; part < 3; ++part) {
+      std::vector<IvPoint> subset;
+      for (std::size_t i = part; i < sample.size(); i += 3) subset.push_back(sample[i]);
+      if (subset.size() < 2 * free) continue;
+      try {
+        const CellFit partFit = FitCell(subset, linearOptions);
+        tally.iterations += partFit.iterations;
+        tally.evaluations += partFit.evaluations;
+        const DiodeCircuit c{partFit.Jph.value * options.S, partFit.Jo.value * options.S,
+                             partFit.Rs.bound == FitBound::Zero ? 0 : partFit.Rs.value,
+                             partFit.Rsh.bound == FitBound::Infinity ? 0 : 1 / partFit.Rsh.value,
+                             partFit.n.value * scales.Vt};
+        candidates.push_back(fit::SolverPointOf(c, scales));
+      } catch (const Error&) {
+        // a third too odd to fit gives no start
       }
+    }
+    auto residualsAt = [&](const fit::SolverPoint& at) {
+      const ExactCurrent model(fit::CircuitOf(at, scales));
+      std::vector<double> r;
+      r.reserve(sorted.size());
+      for (const IvPoint& p : sorted) r.push_back(p.I - model(p.V));
+      ++tally.evaluations;
+      return r;
+    };
+    auto medianOfAbs = [](std::vector<double> r) {
+      for (double& v : r) v = std::fabs(v);
+      const auto middle = r.begin() + static_cast<std::ptrdiff_t>(r.size() / 2);
+      std::nth_element(r.begin(), middle, r.end());
+      return *middle;
+    };
+    std::vector<std::pair<double, std::size_t>> ranked;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      const double m = medianOfAbs(residualsAt(candidates[k]));
+      if (std::isfinite(m)) ranked.push_back({m, k});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto scaleAt = [&](const fit::SolverPoint& at) {
+      return std::max(RobustSigma(residualsAt(at)),
+                      SampleResolution(sample, fit::CircuitOf(at, scales)));
+    };
+    bool robustFound = false;
+    std::optional<std::string> robustViolation;
+    for (const auto& [median, k] : ranked) {
+      fit::LeastSquaresRun robust;
+      robust.x = candidates[k];
+      for (int pass = 0; pass < 2; ++pass) {
+        const double sigma = scaleAt(robust.x);
+        if (!(sigma > 0)) break;
+        const fit::RunLoss loss{options.loss, 3 * sigma / scales.I};
+        robust = fit::MinimizeFrom(sorted, scales, robust.x, held, refineIterations, true, loss);
+        tally.Add(robust);
+        if (!(robust.cost < std::numeric_limits<double>::infinity())) break;
+      }
+      if (!(robust.cost < std::numeric_limits<double>::infinity())) continue;
+      if (GuardOf(robust.x, held, scales, options.S)) continue;
+      fit::LeastSquaresRun plain = robust;  // its RMSE for the domain's noise
+      plain.cost = 0;
+      for (const double r : residualsAt(robust.x)) plain.cost += r * r / (2 * scales.I * scales.I);
+      if (const auto why = outside(plain)) {
+        if (!robustViolation) robustViolation = why;
+        continue;
+      }
+      finalHeld = held;
+      finalHeld[kRs] = finalHeld[kRs] || robust.x[kRs] == 0;
+      finalHeld[kGsh] = finalHeld[kGsh] || robust.x[kGsh] == 0;
+      const double sigma = scaleAt(robust.x);
+      finish(robust, {options.loss, 3 * sigma / scales.I});
+      final = robust;
+      robustFound = true;
+      break;
+    }
+    if (!robustFound) {
+      if (robustViolation)
+        throw FitError(
+            "every start of the robust fit ends outside a physical cell, the lowest "
+            "with " +
+            *robustViolation);
+      throw FitError(found ? std::string("the robust fit does not settle on a cell")
+                           : linearFailure());
     }
   }
   const fit::SolverPoint& x = final.x;
@@ -454,21 +556,19 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
   const auto errors = fit::StandardErrors(sorted, circuit, scales, finalHeld, ssr);
   ++tally.evaluations;
 
-  // The points far from the fit, by the noise a few of them cannot inflate.
-  result.robustSigma = RobustSigma(sortedResiduals);
+  // The points far from the fit, by the noise a few of them cannot inflate, and never by
+  // less than the readings' own resolution: a noise-free curve written to 0.1 mV or to six
+  // digits is off the model by its rounding alone.
+  result.robustSigma = std::max(RobustSigma(sortedResiduals), SampleResolution(sample, circuit));
   if (result.robustSigma > 0) {
+    const fit::ReadingResolution resolution = fit::ResolutionOf(sample);
     for (std::size_t i = 0; i < sorted.size(); ++i) {
       const double r = sortedResiduals[i];
       // Beyond the noise, and beyond the rounding of a current to ten digits.
-      if (std::fabs(r) > 5 * result.robustSigma && std::fabs(r) > 1e-10 * maxAbsI)
-        result.outliers.push_back({sorted[i].V, r});
+      if (!(std::fabs(r) > 5 * result.robustSigma && std::fabs(r) > 1e-10 * maxAbsI)) continue;
+      if (!(std::fabs(r) > 5 * fit::NoiseFloor(resolution, sorted[i].V, model))) continue;
+      result.outliers.push_back({sorted[i].V, r});
     }
-    // Outliers are a few points off a curve with Gaussian noise. Where many lie beyond 5 σ
-    // the residuals are not of that kind (a listing's currents, off the exact curve by the
-    // search's band where the current is steep), and none of them is an outlier.
-    const std::size_t few = std::max<std::size_t>(
-        5, static_cast<std::size_t>(0.1 * static_cast<double>(points.size())));
-    if (result.outliers.size() > few) result.outliers.clear();
   }
 
   // The reported parameters, their errors carried from the solver's variables by the
@@ -549,7 +649,13 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
     std::string line = std::to_string(count) + (count == 1 ? " point lies" : " points lie") +
                        " beyond 5 robust σ (σ = " + Text(result.robustSigma) +
                        " A) of the fit, at " + where;
-    if (options.loss == FitLoss::Linear)
+    // Outliers are a few points off a curve with Gaussian noise; where many lie beyond 5 σ
+    // the noise itself is of another kind (a listing's currents, off the exact curve by the
+    // search's band where the current is steep; drifting light; a tracer's steps).
+    const bool many = 10 * count > points.size();
+    if (many)
+      line += ": more than a tenth of the points, so the noise may not be Gaussian";
+    else if (options.loss == FitLoss::Linear)
       line += ": a robust loss (soft-l1) would keep " + std::string(count == 1 ? "it" : "them") +
               " from pulling the fit";
     result.warnings.push_back(line);

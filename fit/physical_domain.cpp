@@ -22,17 +22,11 @@ std::string Text(double v) {
 PhysicalDomain::PhysicalDomain(std::span<const IvPoint> points, std::optional<std::size_t> cells)
     : cells_(cells) {
   if (points.empty()) return;
-  double Vmin = points[0].V, Vmax = points[0].V, Imin = points[0].I, Imax = points[0].I;
   for (const IvPoint& p : points) {
-    Vmin = std::min(Vmin, p.V);
-    Vmax = std::max(Vmax, p.V);
-    Imin = std::min(Imin, p.I);
-    Imax = std::max(Imax, p.I);
     largestCurrent_ = std::max(largestCurrent_, std::fabs(p.I));
     curveVoltage_ = std::max(curveVoltage_, std::fabs(p.V));
     delivers_ = delivers_ || (p.V > 0 && p.I < 0);
   }
-  if (Imax > Imin) resistance_ = (Vmax - Vmin) / (Imax - Imin);
 }
 
 std::optional<std::string> PhysicalDomain::IdealityFactor(double n) const {
@@ -76,17 +70,11 @@ std::optional<std::string> PhysicalDomain::SaturationCurrent(double Io, double I
 
 std::optional<std::string> PhysicalDomain::SeriesResistance(double Rs) const {
   if (!(Rs >= 0)) return "Rs " + Text(Rs) + " Ω is negative";
-  if (resistance_ > 0 && !(Rs <= 2 * resistance_))
-    return "Rs " + Text(Rs) + " Ω is more than twice the curve's own ΔV/ΔI of " +
-           Text(resistance_) + " Ω, which no cell's curve can be below";
   return std::nullopt;
 }
 
-std::optional<std::string> PhysicalDomain::ShuntResistance(double Gsh, double Rs) const {
+std::optional<std::string> PhysicalDomain::ShuntResistance(double Gsh) const {
   if (!(Gsh >= 0)) return "1/Rsh " + Text(Gsh) + " S is negative";
-  if (Gsh > 0 && resistance_ > 0 && !(Rs + 1 / Gsh >= resistance_ / 2))
-    return "Rs + Rsh " + Text(Rs + 1 / Gsh) + " Ω is less than half the curve's own ΔV/ΔI of " +
-           Text(resistance_) + " Ω, which no cell's curve can be above";
   return std::nullopt;
 }
 
@@ -100,7 +88,7 @@ std::optional<std::string> PhysicalDomain::Violation(const DiodeCircuit& c, doub
       if (auto v = SaturationCurrent(c.Io, c.Iph)) return v;
   }
   if (auto v = SeriesResistance(c.Rs)) return v;
-  if (auto v = ShuntResistance(c.Gsh, c.Rs)) return v;
+  if (auto v = ShuntResistance(c.Gsh)) return v;
   return std::nullopt;
 }
 

@@ -50,12 +50,12 @@ class PhysicalDomain {
   /// the curve delivers power (a point at V > 0 with I < 0), not on a dark diode fitted
   /// with a photocurrent.
   std::optional<std::string> SaturationCurrent(double Io, double Iph) const;
-  /// The slope dV/dI of the model is at least Rs everywhere, so Rs·ΔI ≤ ΔV over the
-  /// measured voltages; twice ΔV/ΔI of the measured points leaves room for their noise.
+  /// Rs [Ω] ≥ 0 and Gsh [S] = 1/Rsh ≥ 0 (0 for no shunt), which the solver's bounds keep.
+  /// No upper limit comes from the curve's extent: the model's slope dV/dI lies between Rs
+  /// and Rs + Rsh at every voltage, so the fitted circuit meets that by itself, and the
+  /// measured extent is what a wild reading stretches.
   std::optional<std::string> SeriesResistance(double Rs) const;
-  /// The slope is at most Rs + Rsh everywhere, so (Rs + Rsh)·ΔI ≥ ΔV; half of ΔV/ΔI of
-  /// the measured points leaves room for their noise. Gsh [S] = 1/Rsh, 0 for no shunt.
-  std::optional<std::string> ShuntResistance(double Gsh, double Rs) const;
+  std::optional<std::string> ShuntResistance(double Gsh) const;
 
   /// The first reason the circuit is not a physical cell, or nothing. With `nHeld` the
   /// ideality factor was given and is not judged; a dark circuit has no photocurrent;
@@ -67,7 +67,6 @@ class PhysicalDomain {
   std::optional<std::size_t> cells_;
   double largestCurrent_ = 0;  // max |I| [A]
   double curveVoltage_ = 0;    // max |V| [V]
-  double resistance_ = 0;      // ΔV/ΔI of the measured points [Ω]; 0 where ΔI is 0
   bool delivers_ = false;      // a point delivers power
 };
 

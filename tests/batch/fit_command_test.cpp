@@ -309,9 +309,18 @@ TEST_F(FitCommandTest, TextReport) {
   EXPECT_TRUE(lines[9].starts_with("  fitted cell: Isc ")) << lines[9];
   EXPECT_TRUE(lines[10].starts_with("  texts: S 1  Jo ")) << lines[10];
   EXPECT_TRUE(lines[11].starts_with("  run: solar-iv-measure --n ")) << lines[11];
-  EXPECT_EQ(lines[12], "");
-  EXPECT_EQ(lines[13], "bad.csv:");
-  EXPECT_EQ(lines[14], "  error: bad.csv: line 3, column 2: 'abc' is not a number");
+  // The stepping search's currents lie up to 1e-7 A off the exact curve, by its band: far
+  // beyond 5 σ of a fit wherever the curve is steep, on more than a tenth of the points,
+  // which is no Gaussian noise.
+  ASSERT_GE(lines.size(), 16u);
+  EXPECT_TRUE(lines[12].starts_with("  warning: ")) << lines[12];
+  EXPECT_TRUE(
+      lines[12].ends_with("more than a tenth of the points, so the noise may not be "
+                          "Gaussian"))
+      << lines[12];
+  EXPECT_EQ(lines[13], "");
+  EXPECT_EQ(lines[14], "bad.csv:");
+  EXPECT_EQ(lines[15], "  error: bad.csv: line 3, column 2: 'abc' is not a number");
 }
 
 TEST_F(FitCommandTest, AModuleGetsASweepOfItsOwn) {
