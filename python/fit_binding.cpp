@@ -7,9 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "batch/double_diode_report.h"
 #include "batch/fit_one_file.h"
 #include "batch/fit_record.h"
 #include "batch/result_columns.h"
+#include "fit/double_diode_fit.h"
+#include "fit/model_comparison.h"
+#include "measure/round_trip_number.h"
 #include "python/measured_curve_object.h"
 #include "python/module_parts.h"
 #include "python/parameter_text.h"
@@ -73,6 +77,46 @@ py::array_t<double> Doubles(const std::vector<double>& values) {
   return a;
 }
 
+/// The double-diode fit beside the single one: its parameters (texts as round-trip
+/// numbers), its residuals and the two models' comparison.
+py::dict DoubleState(const DoubleDiodeFit& f) {
+  py::dict parameters;
+  const std::pair<const char*, const FittedParameter*> all[] = {
+      {"S", &f.S},     {"Jo", &f.Jo}, {"Jph", &f.Jph}, {"Rs", &f.Rs},
+      {"Rsh", &f.Rsh}, {"n", &f.n},   {"Jo2", &f.Jo2}, {"n2", &f.n2}};
+  for (const auto& [name, q] : all) {
+    const double value =
+        q->bound == FitBound::Infinity ? std::numeric_limits<double>::infinity() : q->value;
+    parameters[name] = ParameterOf(*q, FormatRoundTrip(value));
+  }
+  py::dict d;
+  d["parameters"] = parameters;
+  d["rmse"] = f.rmse;
+  d["max_residual"] = f.maxResidual.I;
+  d["max_residual_V"] = f.maxResidual.V;
+  d["residuals"] = Doubles(f.residuals);
+  d["Jo2_undetermined"] = f.Jo2Undetermined;
+  d["iterations"] = f.iterations;
+  d["warnings"] = f.warnings;
+  const ModelComparison& c = f.comparison;
+  py::dict comparison;
+  comparison["points"] = c.points;
+  comparison["single_parameters"] = c.singleParameters;
+  comparison["double_parameters"] = c.doubleParameters;
+  comparison["rmse_single"] = c.rmseSingle;
+  comparison["rmse_double"] = c.rmseDouble;
+  comparison["aic_single"] = c.aicSingle;
+  comparison["aic_double"] = c.aicDouble;
+  comparison["bic_single"] = c.bicSingle;
+  comparison["bic_double"] = c.bicDouble;
+  comparison["F"] = c.F;
+  comparison["p"] = c.p;
+  comparison["justified"] = c.justified;
+  comparison["sentence"] = c.sentence;
+  d["model_comparison"] = comparison;
+  return d;
+}
+
 /// What solar_iv.Fit holds of a fit: plain values, so that it pickles and compares.
 py::dict FitState(const FitRecord& r, const MeasuredCurve& curve,
                   const std::vector<double>& residuals) {
@@ -106,12 +150,14 @@ py::dict FitState(const FitRecord& r, const MeasuredCurve& curve,
   d["iterations"] = c.iterations;
   d["evaluations"] = c.evaluations;
   d["error"] = TextOrNone(r.error);
-  d["record"] = FitJsonLine(r);
+  d["record"] =
+      r.doubleFit ? WithDoubleDiodeJson(FitJsonLine(r), *r.doubleFit, false) : FitJsonLine(r);
   const FittedCellTexts& t = *r.texts;
   d["cell"] = py::make_tuple(t.S, t.Jo, t.Jph, t.Rs, t.Rsh);
   d["settings"] = SettingsDict(r.settings);
   d["constants"] =
       py::make_tuple(r.settings.constants.T, r.settings.constants.k, r.settings.constants.q);
+  d["double"] = r.doubleFit ? py::object(DoubleState(*r.doubleFit)) : py::object(py::none());
   return d;
 }
 
@@ -131,7 +177,7 @@ void AddFit(py::module_& m) {
       [](py::handle curve, py::handle I, py::handle S, py::handle T, py::handle n, bool siConstants,
          py::handle voltageColumn, py::handle currentColumn, bool milliamperes, py::handle sign,
          py::handle run, py::handle unit, py::handle separator, py::handle decimalSeparator,
-         py::handle dark, const std::string& loss) {
+         py::handle dark, const std::string& loss, const std::string& model, py::handle n2) {
         const CurveKeywords keywords{
             voltageColumn, currentColumn, milliamperes,    sign, run, S, dark,
             unit,          separator,     decimalSeparator};
@@ -152,6 +198,22 @@ void AddFit(py::module_& m) {
         CheckRunSettings(job.base);
         job.fit.constants = job.base.constants;
         job.fit.loss = LossArgument(loss);
+        if (model == "double") {
+          if (job.fit.loss != FitLoss::Linear) {
+            throw py::value_error("the double-diode fit takes the linear loss only");
+          }
+          DoubleDiodeOptions second;
+          second.n2 = std::nullopt;  // None: fitted
+          if (!n2.is_none()) {
+            second.n2 = NumberArgument(n2, "n2");
+            if (!(*second.n2 > 0) || !std::isfinite(*second.n2)) {
+              throw py::value_error("n2 must be a finite number above 0, or None to fit it");
+            }
+          }
+          job.secondDiode = second;
+        } else if (model != "single") {
+          throw py::value_error("model: '" + model + "' is neither single nor double");
+        }
 
         MeasuredCurve measured;
         if (py::isinstance<Curve>(curve)) {
@@ -183,7 +245,8 @@ void AddFit(py::module_& m) {
       "The fit of a curve, as a dict that solar_iv.Fit wraps.", py::arg("curve"), py::arg("I"),
       py::arg("S"), py::arg("T"), py::arg("n"), py::arg("si_constants"), py::arg("voltage_column"),
       py::arg("current_column"), py::arg("mA"), py::arg("sign"), py::arg("run"), py::arg("unit"),
-      py::arg("separator"), py::arg("decimal_separator"), py::arg("dark"), py::arg("loss"));
+      py::arg("separator"), py::arg("decimal_separator"), py::arg("dark"), py::arg("loss"),
+      py::arg("model"), py::arg("n2"));
 }
 
 }  // namespace solar::python

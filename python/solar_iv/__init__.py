@@ -251,7 +251,7 @@ def read_curve(path, *, voltage_column=None, current_column=None, mA=False, sign
 
 
 def fit(curve, I=None, *, S=1, T=300, n=None, si_constants=False, dark=None, loss="linear",
-        voltage_column=None, current_column=None, mA=False, sign=None, run=None, unit=None,
+        model="single", n2=2, voltage_column=None, current_column=None, mA=False, sign=None, run=None, unit=None,
         separator=None, decimal_separator=None):
     """Fits the single-diode parameters to a measured curve, as solar-iv-measure --fit does.
 
@@ -260,7 +260,10 @@ def fit(curve, I=None, *, S=1, T=300, n=None, si_constants=False, dark=None, los
     temperature, n the ideality factor to keep (fitted when None); si_constants takes the
     exact SI k and q. dark: True fits a dark curve (Jph held at 0), False a lit one, None
     lets the data tell. loss is "linear" (least squares), or "soft-l1", "cauchy" or "huber"
-    to let a few wild points count less, as --loss.
+    to let a few wild points count less, as --loss. model="double" fits the double-diode
+    model beside the single one, as --fit --model double does (n2 held at n2, or fitted
+    where None; the linear loss only): Fit.double holds its parameters (Jo2, n2 among them)
+    and Fit.model_comparison the two models' RMSE, AIC, BIC and F-test.
 
     The reader's keywords (voltage_column, current_column, mA, sign, run, unit, separator,
     decimal_separator; see read_curve) apply when a path or arrays are read; with a Curve,
@@ -287,12 +290,14 @@ def fit(curve, I=None, *, S=1, T=300, n=None, si_constants=False, dark=None, los
             order = _np.argsort(V_given, kind="stable")
     state = _solar_iv.fit(curve, I, S, T, n, _flag(si_constants, "si_constants"), voltage_column,
                           current_column, _flag(mA, "mA"), sign, _run_number(run), unit, separator,
-                          decimal_separator, dark, _str(loss, "loss"))
+                          decimal_separator, dark, _str(loss, "loss"), _str(model, "model"), n2)
     if order is not None and (len(order) != len(state["V"])
                               or not _np.array_equal(V_given[order], state["V"])):
         order = None  # the reader took part of the arrays (one sweep of several)
     result = Fit(state, order)
     _warn_each(result.warnings, curve.warnings if is_curve else ())
+    if result.double is not None:
+        _warn_each(result.double["warnings"])
     return result
 
 

@@ -32,12 +32,21 @@ class Fit(_Result):
     def __init__(self, state, order=None):
         state = dict(state)
         state["parameters"] = {k: tuple(v) for k, v in state["parameters"].items()}
+        double = state.get("double")
+        if double is not None:
+            double = dict(double)
+            double["parameters"] = {k: tuple(v) for k, v in double["parameters"].items()}
+            state["double"] = double
         if order is not None:
             # Back from the reader's voltage order into the order of the arrays given.
             for name in ("V", "I", "residuals"):
                 given = np.empty_like(state[name])
                 given[order] = state[name]
                 state[name] = given
+            if double is not None:
+                given = np.empty_like(double["residuals"])
+                given[order] = double["residuals"]
+                double["residuals"] = given
         for name in ("V", "I", "residuals"):
             state[name] = _read_only(state[name])
         self._state = state
@@ -122,6 +131,34 @@ class Fit(_Result):
         cov = self.cov
         sigma = np.sqrt(np.diag(cov))
         return cov / np.outer(sigma, sigma)
+
+    @property
+    def model(self):
+        """"single", or "double" where the double-diode model was fitted beside it."""
+        return "single" if self._state.get("double") is None else "double"
+
+    @property
+    def double(self):
+        """The double-diode fit (model="double"), or None: a dict of parameters (S, Jo, Jph,
+        Rs, Rsh, n, Jo2 [A/cm2] and n2, each a Parameter), rmse and max_residual [A],
+        max_residual_V [V], residuals [A] (beside V), Jo2_undetermined (the points do not
+        pin the second diode), iterations and warnings."""
+        double = self._state.get("double")
+        if double is None:
+            return None
+        out = {k: v for k, v in double.items() if k != "model_comparison"}
+        out["parameters"] = {k: Parameter(*v) for k, v in double["parameters"].items()}
+        out["residuals"] = _read_only(np.array(double["residuals"]))
+        return out
+
+    @property
+    def model_comparison(self):
+        """The single- and double-diode fits compared (model="double"), or None: points,
+        single_parameters, double_parameters, rmse_single, rmse_double [A], aic_single,
+        aic_double, bic_single, bic_double (lower is better), F and p of the F-test, justified
+        (p below 0.05) and sentence, as --fit --model double reports them."""
+        double = self._state.get("double")
+        return None if double is None else dict(double["model_comparison"])
 
     def to_dict(self):
         """The record of --fit --format json."""

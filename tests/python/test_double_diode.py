@@ -78,3 +78,46 @@ BAD = [
 def test_bad_second_diodes(reason, keywords, kind, message):
     with pytest.raises(kind, match=message):
         solar_iv.run(*CELL, **keywords)
+
+
+# Each row: the module's double-diode fit and the command's options for it.
+DOUBLE_FITS = [
+    ("n2 held at 2", dict(model="double"), ["--model", "double"]),
+    ("n2 held at 1.8", dict(model="double", n2=1.8), ["--model", "double", "--n2", "1.8"]),
+    ("n2 fitted", dict(model="double", n2=None), ["--model", "double", "--n2", "free"]),
+]
+
+
+@pytest.mark.parametrize("reason,keywords,options", DOUBLE_FITS, ids=[d[0] for d in DOUBLE_FITS])
+def test_the_double_diode_fit_as_the_commands(reason, keywords, options):
+    from conftest import EXAMPLES
+    import json
+
+    path = EXAMPLES / "measured-cell.csv"
+    status, out, err = measure("--fit", "--format", "json", *options, path)
+    assert status == 0, err
+    record = json.loads(out)
+    with pytest.warns(solar_iv.SolarIVWarning):
+        f = solar_iv.fit(path, **keywords)
+    assert f.to_dict() == record
+    assert f.model == "double"
+    expected = record["doubleDiode"]
+    comparison = f.model_comparison
+    for name in ("rmseSingle", "rmseDouble", "aicSingle", "aicDouble", "bicSingle", "bicDouble", "F",
+                 "p", "justified", "sentence"):
+        snake = {"rmseSingle": "rmse_single", "rmseDouble": "rmse_double", "aicSingle": "aic_single",
+                 "aicDouble": "aic_double", "bicSingle": "bic_single", "bicDouble": "bic_double"}.get(name, name)
+        assert comparison[snake] == expected["modelComparison"][name], name
+    for name in ("Jph", "Jo", "n", "Jo2", "n2", "Rs", "Rsh"):
+        assert f.double["parameters"][name].value == expected[name]["value"], name
+    assert f.double["Jo2_undetermined"] == expected["Jo2Undetermined"]
+    assert f.double["rmse"] == expected["rmse"] <= f.rmse * (1 + 1e-9)
+    assert len(f.double["residuals"]) == len(f.residuals)
+
+
+def test_the_double_diode_fit_refuses_a_robust_loss():
+    from conftest import EXAMPLES
+
+    with pytest.raises(ValueError, match="linear loss only"):
+        solar_iv.fit(EXAMPLES / "measured-cell.csv", model="double", loss="soft-l1")
+    assert solar_iv.fit(EXAMPLES / "measured-cell.csv").model_comparison is None
