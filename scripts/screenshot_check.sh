@@ -21,6 +21,7 @@ batch="$build/batch/solar-iv-measure"
 bash "$root/scripts/screenshot.sh" "$window" > /dev/null
 bash "$root/scripts/screenshot_fit.sh" "$window" "$batch" > /dev/null
 bash "$root/scripts/screenshot_colours.sh" "$window" > /dev/null
+bash "$root/scripts/screenshot_runs.sh" "$window" > /dev/null
 bash "$root/scripts/fit_example.sh" "$batch" > /dev/null
 (cd "$fresh" && "$batch" --vary Rs=0:50:50 0.5 1E-12 0.01 10 50000 > rs-study.csv)
 bash "$root/scripts/plot_study.sh" "$fresh/rs-study.csv" Rs Pmax "$fresh/rs-study.png" > /dev/null
@@ -32,6 +33,7 @@ fi
 declare -A maker=(
   [screenshot.png]=scripts/screenshot.sh [chart-menu.png]=scripts/screenshot.sh
   [fit-window.png]=scripts/screenshot_fit.sh [colours-per-run.png]=scripts/screenshot_colours.sh
+  [many-runs.png]=scripts/screenshot_runs.sh
   [fit-example.png]=scripts/fit_example.sh [rs-study.png]=scripts/plot_study.sh
   [python-example.png]=data/examples/python_example.py
 )

@@ -10,17 +10,21 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeySequence>
+#include <QListWidget>
+#include <QListWidgetItem>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QUrl>
 #include <QVector>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "core/cell_parameters.h"
@@ -102,6 +106,7 @@ IvChart::IvChart(QWidget* parent)
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   setAcceptDrops(true);
   connect(this, &QCustomPlot::mouseDoubleClick, this, &IvChart::ResetView);
+  connect(this, &QCustomPlot::legendClick, this, &IvChart::onLegendClick);
   connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
           &IvChart::onRangeChanged);
   connect(yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -186,18 +191,29 @@ void IvChart::FeedSeries() {
   if (coloursPerRun_) feedRunSeries();
 }
 
+// Markers enough to tell the shape of each run's line by, and few enough that 25 lines
+// of 1200 points each stay lines, not bands of markers.
+std::size_t IvChart::MarkerSpacing(std::size_t points) {
+  constexpr std::size_t kMarkersPerRun = 20;
+  return std::max<std::size_t>(1, (points + kMarkersPerRun - 1) / kMarkersPerRun);
+}
+
 // One series per run, drawn in the order of the runs, so that a later run lies on top as it
 // does in the red series. They share one scratch grid: a hundred grids of the plot area's
-// size would cost some 80 MB.
+// size would cost some 80 MB. Each is a line in its colour with its marker on every few
+// points; the runs' markers are staggered along the voltage, so that runs whose lines lie
+// together still show each marker apart.
 void IvChart::feedRunSeries() {
   const std::vector<StoredRun>& runs = runs_.Runs();
   while (runSeries_.size() < runs.size()) {
     auto* series = new MarkerSeries(xAxis, yAxis, markerScratch_);
-    series->setLineStyle(QCPGraph::lsNone);
+    series->setLineStyle(QCPGraph::lsLine);
+    series->setPen(QPen(RunColour(runSeries_.size()), 1));
     series->setScatterStyle(QCPScatterStyle(RunMarker(runSeries_.size())));
     series->setAntialiasedScatters(false);
     runSeries_.push_back(series);
   }
+  hiddenRuns_.resize(runs.size(), 0);
   refillLegend();
   // Up to kLegendRuns runs each get their whole name; more are named short, so that the
   // columns they fill stay narrow (placeLegend sets how many rows a column holds).
@@ -212,29 +228,173 @@ void IvChart::feedRunSeries() {
     const bool sorted = std::is_sorted(
         points.begin(), points.end(), [](const IvPoint& a, const IvPoint& b) { return a.V < b.V; });
     runSeries_[i]->data()->set(seriesData, sorted);
+    const std::size_t every = MarkerSpacing(points.size());
+    runSeries_[i]->SetMarkerSpacing(every, i * every / runs.size());
     runSeries_[i]->setName(RunLegendText(runs[i], i));
-    legend->addItem(shortNames ? new TwoLineLegendItem(legend, runSeries_[i],
-                                                       shortTexts[static_cast<qsizetype>(i)])
-                               : new TwoLineLegendItem(legend, runSeries_[i]));
+    auto* item = shortNames ? new TwoLineLegendItem(legend, runSeries_[i],
+                                                    shortTexts[static_cast<qsizetype>(i)])
+                            : new TwoLineLegendItem(legend, runSeries_[i]);
+    legend->addItem(item);
+    setPlottableShown(runSeries_[i], hiddenRuns_[i] == 0);
   }
+  if (legendPanel_ != nullptr) legendPanel_->clear();
+}
+
+bool IvChart::RunShown(std::size_t index) const {
+  return index >= hiddenRuns_.size() || hiddenRuns_[index] == 0;
+}
+
+void IvChart::SetRunShown(std::size_t index, bool shown) {
+  if (index >= runSeries_.size()) return;
+  hiddenRuns_[index] = shown ? 0 : 1;
+  setPlottableShown(runSeries_[index], shown);
+  replot();
+}
+
+// A hidden series keeps its legend entry, greyed, so that a second click brings it back.
+void IvChart::setPlottableShown(QCPAbstractPlottable* plottable, bool shown) {
+  plottable->setVisible(shown);
+  if (QCPPlottableLegendItem* item = legend->itemWithPlottable(plottable)) {
+    item->setTextColor(shown ? Qt::black : Qt::gray);
+  }
+  if (legendPanel_ == nullptr) return;
+  for (int row = 0; row < legendPanel_->count(); ++row) {
+    QListWidgetItem* entry = legendPanel_->item(row);
+    if (entry->data(Qt::UserRole).value<void*>() == plottable) {
+      entry->setForeground(shown ? QBrush(Qt::black) : QBrush(Qt::gray));
+    }
+  }
+}
+
+void IvChart::onLegendClick(QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent*) {
+  auto* entry = qobject_cast<QCPPlottableLegendItem*>(item);
+  if (entry == nullptr) return;
+  QCPAbstractPlottable* plottable = entry->plottable();
+  const bool shown = !plottable->visible();
+  if (plottable == measured_) {
+    measuredHidden_ = !shown;
+    setPlottableShown(plottable, shown);
+    replot();
+    return;
+  }
+  const auto found = std::find(runSeries_.begin(), runSeries_.end(), plottable);
+  if (found != runSeries_.end()) {
+    SetRunShown(static_cast<std::size_t>(found - runSeries_.begin()), shown);
+  }
+}
+
+void IvChart::onPanelClick(QListWidgetItem* entry) {
+  auto* plottable = static_cast<QCPAbstractPlottable*>(entry->data(Qt::UserRole).value<void*>());
+  for (int i = 0; i < legend->itemCount(); ++i) {
+    auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i));
+    if (item != nullptr && item->plottable() == plottable) {
+      onLegendClick(legend, item, nullptr);
+      return;
+    }
+  }
+}
+
+// The panel's entries, the legend's in its order: each series' icon as the legend draws
+// it and the entry's name as the legend sets it.
+void IvChart::fillPanel() {
+  legendPanel_->clear();
+  const QSize iconSize = legend->iconSize();
+  for (int i = 0; i < legend->elementCount(); ++i) {
+    auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i));
+    if (item == nullptr) continue;
+    QCPAbstractPlottable* plottable = item->plottable();
+    QPixmap icon(iconSize);
+    icon.fill(Qt::white);
+    {
+      QCPPainter painter(&icon);
+      if (const auto* graph = qobject_cast<const QCPGraph*>(plottable)) {
+        if (graph->lineStyle() != QCPGraph::lsNone) {
+          painter.setPen(graph->pen());
+          painter.drawLine(
+              QLineF(0, iconSize.height() / 2.0, iconSize.width(), iconSize.height() / 2.0));
+        }
+        graph->scatterStyle().applyTo(&painter, graph->pen());
+        graph->scatterStyle().drawShape(&painter,
+                                        QPointF(iconSize.width() / 2.0, iconSize.height() / 2.0));
+      }
+    }
+    const auto* twoLine = qobject_cast<TwoLineLegendItem*>(item);
+    const QString text = twoLine != nullptr ? twoLine->Text() : plottable->name();
+    auto* entry = new QListWidgetItem(QIcon(icon), text, legendPanel_);
+    entry->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(plottable)));
+    entry->setToolTip(plottable->name());
+    entry->setForeground(plottable->visible() ? QBrush(Qt::black) : QBrush(Qt::gray));
+  }
+}
+
+// The panel stands right of the plot area, as high as it is, never wider than leaves the
+// plot half the chart's width; what it cannot show it scrolls to.
+void IvChart::showPanel() {
+  constexpr int kGap = 6;  // [pixels] between the plot area's frame and the panel
+  if (legendPanel_ == nullptr) {
+    legendPanel_ = new QListWidget(this);
+    legendPanel_->setObjectName(QStringLiteral("LegendPanel"));
+    legendPanel_->setFont(legend->font());
+    legendPanel_->setIconSize(legend->iconSize());
+    legendPanel_->setFocusPolicy(Qt::NoFocus);
+    legendPanel_->setSelectionMode(QAbstractItemView::NoSelection);
+    legendPanel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    legendPanel_->setTextElideMode(Qt::ElideRight);
+    connect(legendPanel_, &QListWidget::itemClicked, this, &IvChart::onPanelClick);
+  }
+  if (legendPanel_->count() == 0) fillPanel();
+  legend->setVisible(false);
+  axisRect()->setAutoMargins(QCP::msAll);
+  QCustomPlot::updateLayout();
+  const QRect wide = axisRect()->rect();
+  const int chartWidth = viewport().width();
+  const int rightMargin = axisRect()->margins().right();
+  const int wanted = legendPanel_->sizeHintForColumn(0) + 2 * legendPanel_->frameWidth() +
+                     legendPanel_->verticalScrollBar()->sizeHint().width();
+  const int room = wide.width() - kGap - (chartWidth + 1) / 2;
+  const int panelWidth = std::max(1, std::min(wanted, room));
+  axisRect()->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msBottom);
+  axisRect()->setMargins(QMargins(0, 0, rightMargin + kGap + panelWidth, 0));
+  layoutWithRanges();
+  const QRect area = axisRect()->rect();
+  legendPanel_->setGeometry(chartWidth - rightMargin - panelWidth, area.top(), panelWidth,
+                            area.height());
+  legendPanel_->show();
+  panelShown_ = true;
+}
+
+void IvChart::hidePanel() {
+  if (legendPanel_ != nullptr) legendPanel_->hide();
+  if (!panelShown_) return;
+  panelShown_ = false;
+  axisRect()->setAutoMargins(QCP::msAll);
+  legend->setVisible(coloursPerRun_ || measured_ != nullptr);
 }
 
 void IvChart::removeRunSeries() {
   for (MarkerSeries* series : runSeries_) removePlottable(series);
   runSeries_.clear();
+  hiddenRuns_.clear();
+  hidePanel();
+  if (legendPanel_ != nullptr) legendPanel_->clear();
   refillLegend();
 }
 
 // The measured curve's entry first, so that it stays at the top however many runs follow.
 void IvChart::refillLegend() {
   legend->clearItems();
-  if (measured_ != nullptr) measured_->addToLegend();
-  legend->setVisible(coloursPerRun_ || measured_ != nullptr);
+  if (measured_ != nullptr) {
+    measured_->addToLegend();
+    setPlottableShown(measured_, !measuredHidden_);
+  }
+  legend->setVisible((coloursPerRun_ || measured_ != nullptr) && !panelShown_);
+  if (legendPanel_ != nullptr) legendPanel_->clear();
 }
 
 void IvChart::SetMeasuredCurve(MeasuredCurve curve) {
   if (measured_ != nullptr) removePlottable(measured_);
   measured_ = new MeasuredCurveSeries(xAxis, yAxis, std::move(curve));
+  measuredHidden_ = false;
   refillLegend();
   if (coloursPerRun_) feedRunSeries();
   ShowAll();
@@ -292,7 +452,7 @@ QString IvChart::PointToolTip(const QPoint& pixel) const {
            std::fabs(yAxis->coordToPixel(point.I) - pixel.y()) <= kReach;
   };
   // The measured curve is drawn on top; its points are sorted by voltage.
-  if (const MeasuredCurve* curve = LoadedCurve()) {
+  if (const MeasuredCurve* curve = LoadedCurve(); curve != nullptr && !measuredHidden_) {
     const auto& points = curve->points;
     auto it = std::lower_bound(points.begin(), points.end(), lowest,
                                [](const IvPoint& p, double v) { return p.V < v; });
@@ -314,6 +474,7 @@ QString IvChart::PointToolTip(const QPoint& pixel) const {
   // The latest run whose marker covers the pixel lies on top; of its points, the nearest.
   const std::vector<StoredRun>& runs = runs_.Runs();
   for (std::size_t i = runs.size(); i-- > 0;) {
+    if (coloursPerRun_ && !RunShown(i)) continue;
     const IvPoint* nearest = nullptr;
     double nearestDistance = 0;
     for (const IvPoint& point : runs[i].points) {
@@ -387,16 +548,14 @@ void IvChart::SaveImage() {
     const ImageFormat format = ImageFormatFor(choice.fileName, choice.selectedFilter);
     // Rendered whole before the file is touched, then saved as the listing is: a failure
     // leaves the old file as it was.
-    const std::string bytes = RenderChart(*this, format, kPictureSize, devicePixelRatioF());
-    afterPicture();
+    const std::string bytes = Picture(format, devicePixelRatioF());
     SaveFileAtomically(LocalFileName(WithSuffix(choice.fileName, SuffixOf(format))), bytes);
   });
 }
 
 void IvChart::CopyImage() {
   ShowingErrors([&] {
-    const QImage picture = ChartImage(*this, kPictureSize, devicePixelRatioF());
-    afterPicture();
+    const QImage picture = PictureImage(devicePixelRatioF());
     QGuiApplication::clipboard()->setImage(picture);
   });
 }
@@ -404,7 +563,58 @@ void IvChart::CopyImage() {
 // A picture of another size than the chart's on screen was laid out at its own size; the
 // screen's layout is restored before the chart is drawn again.
 void IvChart::afterPicture() {
-  if (size() != kPictureSize) replot();
+  picture_ = false;
+  if (size() != kPictureSize || coloursPerRun_) replot();
+}
+
+namespace {
+
+// Restores the screen's layout however a picture ends, by an error included.
+class PictureScope {
+ public:
+  explicit PictureScope(std::function<void()> after) : after_(std::move(after)) {}
+  ~PictureScope() { after_(); }
+  PictureScope(const PictureScope&) = delete;
+  PictureScope& operator=(const PictureScope&) = delete;
+
+ private:
+  std::function<void()> after_;
+};
+
+}  // namespace
+
+// The legend's width does not depend on the picture's (its columns follow the plot's
+// height), so each pixel added widens the plot by one: one step reaches the half.
+QSize IvChart::PictureSize() {
+  QSize size = kPictureSize;
+  if (!coloursPerRun_) return size;
+  const bool wasPicture = std::exchange(picture_, true);
+  const QRect screen = viewport();
+  if (panelShown_) hidePanel();
+  for (int pass = 0; pass < 4; ++pass) {
+    setViewport(QRect(QPoint(0, 0), size));
+    updateLayout();
+    const int plot = axisRect()->rect().width();
+    if (2 * plot >= size.width()) break;
+    size.setWidth(size.width() + size.width() - 2 * plot);
+  }
+  setViewport(screen);
+  picture_ = wasPicture;
+  return size;
+}
+
+std::string IvChart::Picture(ImageFormat format, double scale) {
+  const QSize size = PictureSize();
+  const PictureScope scope([this] { afterPicture(); });
+  picture_ = true;
+  return RenderChart(*this, format, size, scale);
+}
+
+QImage IvChart::PictureImage(double scale) {
+  const QSize size = PictureSize();
+  const PictureScope scope([this] { afterPicture(); });
+  picture_ = true;
+  return ChartImage(*this, size, scale);
 }
 
 void IvChart::SaveCsv() {
@@ -487,10 +697,14 @@ void IvChart::placeLegend() {
   // [pixels] between the plot area's frame and a legend outside it
   constexpr int kOutsideGap = 6;
   QCPLayoutInset* inset = axisRect()->insetLayout();
-  const bool runsToldApart = coloursPerRun_ && legend->visible();
-  if (!runsToldApart && !legendOutside_ && inset->insetAlignment(0) == kCorners[0]) return;
+  const bool runsToldApart = coloursPerRun_;
+  if (!runsToldApart && !legendOutside_ && !panelShown_ &&
+      inset->insetAlignment(0) == kCorners[0]) {
+    return;
+  }
 
   // Inside first, with the plot area as wide as the axes leave it.
+  hidePanel();
   if (legendOutside_) {
     axisRect()->setAutoMargins(QCP::msAll);
     inset->setInsetPlacement(0, QCPLayoutInset::ipBorderAligned);
@@ -526,6 +740,15 @@ void IvChart::placeLegend() {
                     static_cast<double>(size.width()) / narrowed.width(),
                     static_cast<double>(size.height()) / narrowed.height()));
       legendOutside_ = true;
+      // On screen, a legend that leaves the plot less than half the chart gives its
+      // entries to the panel instead; a picture grows to keep the legend (PictureSize).
+      if (!picture_ && 2 * narrowed.width() < viewport().width()) {
+        axisRect()->setAutoMargins(QCP::msAll);
+        inset->setInsetPlacement(0, QCPLayoutInset::ipBorderAligned);
+        inset->setInsetAlignment(0, kCorners[0]);
+        legendOutside_ = false;
+        showPanel();
+      }
     }
     QCustomPlot::updateLayout();
   }

@@ -8,6 +8,7 @@
 
 #include "core/run_settings.h"
 #include "measure/plot_sink.h"
+#include "ui/chart_image.h"
 #include "ui/marker_series.h"
 #include "ui/point_store.h"
 #include "ui/stored_runs.h"
@@ -15,6 +16,8 @@
 class QContextMenuEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QListWidget;
+class QListWidgetItem;
 class QMenu;
 
 namespace solar {
@@ -49,8 +52,18 @@ class IvChart final : public QCustomPlot, public PlotSink {
   explicit IvChart(QWidget* parent = nullptr);
 
   /// The size the saved and copied pictures are drawn at [pixels]: the chart's designed size
-  /// in the window, whatever size a resized window gives it on screen.
+  /// in the window, whatever size a resized window gives it on screen; wider only where the
+  /// legend beside the plot area would leave it less than half the picture (PictureSize).
   static constexpr QSize kPictureSize{729, 314};
+
+  /// The size of the next picture [pixels]: kPictureSize, made wider where the legend of
+  /// the runs told apart stands beside the plot area, until the plot keeps at least half
+  /// the picture's width. Every entry of the legend then lies inside the picture.
+  QSize PictureSize();
+  /// The chart's picture at PictureSize as the bytes of a file of that format (RenderChart),
+  /// at `scale` device pixels per pixel for PNG; the screen's layout is restored after.
+  std::string Picture(ImageFormat format, double scale = 1.0);
+  QImage PictureImage(double scale = 1.0);
 
   /// Most runs the legend names with their whole names; beyond them every run is named
   /// short (ShortRunLegendTexts), in as many columns as the plot area's height asks for.
@@ -86,6 +99,18 @@ class IvChart final : public QCustomPlot, public PlotSink {
 
   /// Whether each run is drawn in its own colour, with a legend.
   bool ColoursPerRun() const { return coloursPerRun_; }
+
+  /// The side panel that names the runs on screen where the legend beside the plot area
+  /// would leave the plot less than half the chart's width: one entry per legend entry, in
+  /// the legend's order, scrolling; a click on one shows or hides its run. nullptr or
+  /// hidden while the legend stands in or beside the plot area.
+  QListWidget* LegendPanel() const { return legendPanel_; }
+  /// Whether run `index` (from 0) is drawn; a click on its legend entry or panel entry
+  /// hides or shows it. Every run is shown until then.
+  bool RunShown(std::size_t index) const;
+  void SetRunShown(std::size_t index, bool shown);
+  /// The markers of a run told apart: one on every this many points of its line.
+  static std::size_t MarkerSpacing(std::size_t points);
 
   /// What the tooltip at `pixel` (in the chart) names: the measured curve's point or else
   /// the latest run's point whose marker covers it (MeasuredPointToolTip, RunPointToolTip);
@@ -140,6 +165,12 @@ class IvChart final : public QCustomPlot, public PlotSink {
 
  private:
   void afterPicture();
+  void onLegendClick(QCPLegend* legend, QCPAbstractLegendItem* item, QMouseEvent* event);
+  void onPanelClick(QListWidgetItem* item);
+  void setPlottableShown(QCPAbstractPlottable* plottable, bool shown);
+  void showPanel();
+  void hidePanel();
+  void fillPanel();
   void createTitle();
   void createAxes();
   void createSeries();
@@ -166,7 +197,12 @@ class IvChart final : public QCustomPlot, public PlotSink {
   std::vector<MarkerSeries*> runSeries_;  ///< one per run while coloursPerRun_; owned by the plot
   bool coloursPerRun_ = false;
   bool curveEntriesEnabled_ = true;
-  bool legendOutside_ = false;  ///< the legend stands right of the plot area, which narrows
+  bool legendOutside_ = false;    ///< the legend stands right of the plot area, which narrows
+  bool panelShown_ = false;       ///< the legend's entries stand in legendPanel_ instead
+  bool picture_ = false;          ///< laid out for a picture: the legend, never the panel
+  std::vector<char> hiddenRuns_;  ///< per run, whether a click hid it
+  bool measuredHidden_ = false;
+  QListWidget* legendPanel_ = nullptr;       ///< a child of the chart, made when first needed
   MeasuredCurveSeries* measured_ = nullptr;  ///< owned by the plot
   QCPTextElement* title_ = nullptr;
   QSharedPointer<PatternAxisTicker> voltageTicker_;

@@ -37,8 +37,14 @@ void TwoLineLegendItem::draw(QCPPainter* painter) {
   const QRect iconRect(mRect.topLeft(), icon);
   painter->save();
   painter->setClipRect(iconRect, Qt::IntersectClip);
-  // The series' marker at the icon's centre, as a point series draws its icon.
+  // The series' marker at the icon's centre, as a point series draws its icon; a series
+  // drawn as a line gets the line through it.
   if (const auto* graph = qobject_cast<const QCPGraph*>(mPlottable)) {
+    if (graph->lineStyle() != QCPGraph::lsNone) {
+      painter->setPen(graph->pen());
+      const int y = iconRect.center().y();
+      painter->drawLine(QLineF(iconRect.left(), y, iconRect.right(), y));
+    }
     const QCPScatterStyle& marker = graph->scatterStyle();
     marker.applyTo(painter, graph->pen());
     marker.drawShape(painter, QRectF(iconRect).center());

@@ -12,6 +12,17 @@ MarkerSeries::MarkerSeries(QCPAxis* keyAxis, QCPAxis* valueAxis, std::shared_ptr
   setAdaptiveSampling(false);
 }
 
+void MarkerSeries::SetMarkerSpacing(std::size_t every, std::size_t phase) {
+  markerEvery_ = std::max<std::size_t>(every, 1);
+  markerPhase_ = phase % markerEvery_;
+}
+
+bool MarkerSeries::marked(QCPGraphDataContainer::const_iterator it) const {
+  if (markerEvery_ == 1) return true;
+  const auto index = static_cast<std::size_t>(it - mDataContainer->constBegin());
+  return index % markerEvery_ == markerPhase_;
+}
+
 // The points to draw: of every point whose marker may reach into the plot area, the ones
 // that no later marker at the same pixel position covers. The pixel positions come from the
 // axes' own coordToPixel, as they do when the series turns these points into pixels, so a
@@ -60,9 +71,13 @@ void MarkerSeries::getOptimizedScatterData(QVector<QCPGraphData>* scatterData,
   const QCPGraphData* after = nullptr;  // the point after `it` in store order
   for (auto it = last; it != first; after = &*it) {
     --it;
+    if (!marked(it)) continue;
     // The same point again just before: its marker lies under the later one, whatever
     // became of that (repeated runs store every point so).
-    if (after != nullptr && after->key == it->key && after->value == it->value) continue;
+    if (markerEvery_ == 1 && after != nullptr && after->key == it->key &&
+        after->value == it->value) {
+      continue;
+    }
     const QPoint corner =
         Corner(QPointF(key->coordToPixel(it->key), value->coordToPixel(it->value)), w, h);
     // The range tests also reject NaN, which Corner passes on as a position far outside.
@@ -95,6 +110,63 @@ QPoint MarkerSeries::Corner(const QPointF& centre, int w, int h) {
     return t > v ? t - 1 : t;
   };
   return {floor(x), floor(y)};
+}
+
+namespace {
+
+// Liang and Barsky's clipping of the segment a–b to `box`; false where no part of it lies
+// inside (or an end is not a number).
+bool ClipSegment(const QRectF& box, QPointF& a, QPointF& b) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(),
+                       box.bottom() - a.y()};
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(p[i]) || !std::isfinite(q[i])) return false;
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+  }
+  const QPointF start = a;
+  if (t1 < 1) b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+  if (t0 > 0) a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
+  return true;
+}
+
+}  // namespace
+
+void MarkerSeries::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
+  if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0) return;
+  const QRectF box = QRectF(clipRect()).adjusted(-1, -1, 1, 1);
+  applyDefaultAntialiasingHint(painter);
+  QVector<QPointF> piece;
+  const auto flush = [&] {
+    if (piece.size() >= 2) painter->drawPolyline(piece.constData(), static_cast<int>(piece.size()));
+    piece.clear();
+  };
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    QPointF a = lines[i - 1], b = lines[i];
+    if (!ClipSegment(box, a, b)) {
+      flush();
+      continue;
+    }
+    if (piece.isEmpty() || piece.back() != a) {
+      flush();
+      piece.append(a);
+    }
+    piece.append(b);
+  }
+  flush();
 }
 
 void MarkerSeries::drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& scatters,

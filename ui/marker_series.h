@@ -34,15 +34,26 @@ class MarkerSeries : public QCPGraph {
   /// Without a scratch, the series gets one of its own.
   MarkerSeries(QCPAxis* keyAxis, QCPAxis* valueAxis, std::shared_ptr<Scratch> scratch = nullptr);
 
+  /// Markers only on every `every`-th point in store order, from the point numbered `phase`
+  /// (from 0), as a curve drawn as a line shows them; 1 (as at start) marks every point.
+  void SetMarkerSpacing(std::size_t every, std::size_t phase);
+
  protected:
   void getOptimizedScatterData(QVector<QCPGraphData>* scatterData,
                                QCPGraphDataContainer::const_iterator begin,
                                QCPGraphDataContainer::const_iterator end) const override;
   void drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& scatters,
                        const QCPScatterStyle& style) const override;
+  /// The line cut at the plot area's edges before it is drawn: an SVG viewer does not clip
+  /// as the painter asks, and a line beyond the current axis would cross the title.
+  void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
 
  private:
   std::shared_ptr<Scratch> scratch_;
+  std::size_t markerEvery_ = 1;
+  std::size_t markerPhase_ = 0;
+
+  bool marked(QCPGraphDataContainer::const_iterator it) const;
 
   static QPoint Corner(const QPointF& centre, int w, int h);
 };

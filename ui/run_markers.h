@@ -6,11 +6,13 @@
 
 namespace solar {
 
-/// How many runs stay apart by colour alone: after that many the marker's shape changes.
-inline constexpr std::size_t kRunColourCount = 10;
+/// How many runs stay apart by colour alone.
+inline constexpr std::size_t kRunColourCount = 20;
+/// How many runs in turn share a marker's shape before the next shape.
+inline constexpr std::size_t kRunsPerShape = 10;
 
-/// The colour of run `index` (from 0) when the chart tells runs apart: ten colours that
-/// stay apart from each other and from the white background, repeating after the tenth.
+/// The colour of run `index` (from 0) when the chart tells runs apart: twenty colours that
+/// stay apart from each other and from the white background, repeating after the twentieth.
 QColor RunColour(std::size_t index);
 
 /// The marker of run `index` (from 0) when the chart tells runs apart: RunColour's colour,

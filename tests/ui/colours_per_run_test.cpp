@@ -5,11 +5,15 @@
 #include <qcustomplot.h>
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -22,9 +26,11 @@
 #include "ui/iv_chart.h"
 #include "ui/legend_items.h"
 #include "ui/main_form.h"
+#include "ui/measured_curve_series.h"
 #include "ui/run_legend.h"
 #include "ui/run_markers.h"
 #include "ui/runs_csv.h"
+#include "ui/window_fonts.h"
 
 namespace solar {
 namespace {
@@ -62,6 +68,48 @@ double DeltaE(const QColor& a, const QColor& b) {
   return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
 }
 
+/// A text of an SVG picture and where it starts [pixels of the picture], with the
+/// translation of the group it stands in.
+struct SvgText {
+  QString text;
+  double x, y;
+};
+
+std::vector<SvgText> SvgTexts(const QString& svg) {
+  static const QRegularExpression kGroup(
+      QStringLiteral("<g [^>]*transform=\"matrix\\(([^)]*)\\)\"[^>]*>"));
+  static const QRegularExpression kText(
+      QStringLiteral("<text [^>]*x=\"([-0-9.e]+)\" y=\"([-0-9.e]+)\"[^>]*>([^<]*)</text>"));
+  std::vector<SvgText> texts;
+  double dx = 0, dy = 0;
+  qsizetype at = 0;
+  for (;;) {
+    const QRegularExpressionMatch text = kText.match(svg, at);
+    if (!text.hasMatch()) break;
+    // The group opened last before the text places it.
+    const qsizetype group = svg.lastIndexOf(QStringLiteral("<g "), text.capturedStart());
+    if (group >= 0) {
+      const QRegularExpressionMatch matrix = kGroup.match(svg, group);
+      if (matrix.hasMatch() && matrix.capturedStart() == group) {
+        const QStringList m = matrix.captured(1).split(u',');
+        if (m.size() == 6) {
+          dx = m[4].toDouble();
+          dy = m[5].toDouble();
+        }
+      }
+    }
+    texts.push_back(
+        {text.captured(3), dx + text.captured(1).toDouble(), dy + text.captured(2).toDouble()});
+    at = text.capturedEnd();
+  }
+  return texts;
+}
+
+/// The width [pixels] of a legend entry's text in the legend's font.
+double LegendFontWidth(const QString& text) {
+  return QFontMetricsF(PixelFont(kGothicFace, 11)).horizontalAdvance(text);
+}
+
 TEST(RunMarkers, AreTheRunsOwnColourWithoutAnOutlineOfAnother) {
   for (std::size_t run = 0; run < 50; ++run) {
     SCOPED_TRACE(run + 1);
@@ -75,18 +123,21 @@ TEST(RunMarkers, AreTheRunsOwnColourWithoutAnOutlineOfAnother) {
   }
 }
 
-TEST(RunMarkers, TenRunsDifferByColourAndTheEleventhByShape) {
+// Runs 1, 11 and 21 once drew the same blue: twenty colours apart, then shapes.
+TEST(RunMarkers, TwentyRunsDifferByColourAndEachTenByShape) {
   for (std::size_t a = 0; a < kRunColourCount; ++a) {
     for (std::size_t b = a + 1; b < kRunColourCount; ++b) {
       EXPECT_GE(DeltaE(RunColour(a), RunColour(b)), 25) << a + 1 << " and " << b + 1;
     }
     EXPECT_GE(DeltaE(RunColour(a), Qt::white), 40) << a + 1 << " on white";
+    EXPECT_GE(DeltaE(RunColour(a), QColor::fromRgb(MeasuredCurveSeries::kMarkerColour)), 25)
+        << a + 1 << " beside the measured curve's navy";
   }
-  EXPECT_EQ(RunColour(10), RunColour(0));
+  EXPECT_EQ(RunColour(kRunColourCount), RunColour(0));
   EXPECT_NE(RunMarker(10).toImage(), RunMarker(0).toImage()) << "run 11 is not run 1";
   // Each ten runs have a shape of their own, over fifty runs.
-  for (std::size_t a = 0; a < 50; a += kRunColourCount) {
-    for (std::size_t b = a + kRunColourCount; b < 50; b += kRunColourCount) {
+  for (std::size_t a = 0; a < 50; a += kRunsPerShape) {
+    for (std::size_t b = a + kRunsPerShape; b < 50; b += kRunsPerShape) {
       EXPECT_NE(RunMarker(a).toImage(), RunMarker(b).toImage()) << a + 1 << " and " << b + 1;
     }
   }
@@ -232,31 +283,89 @@ TEST_F(ColoursPerRun, AFittedViewKeepsEveryMarkerWholeBesideTheLegend) {
   }
 }
 
-TEST_F(ColoursPerRun, TwentyFiveRunsAreEachNamedInTheLegendInColumnsBesideThePlot) {
+// Twenty-five runs once left the plot 50 pixels of the chart and named runs 23 to 25
+// beyond its edge: on screen the panel names them, in the picture the legend beside the
+// plot, which grows the picture.
+TEST_F(ColoursPerRun, TwentyFiveRunsAreEachNamedInAPanelBesideAPlotOfHalfTheChart) {
   std::vector<std::string> shunts;
   for (int i = 0; i < 25; ++i) shunts.push_back(std::to_string(50000 - 1000 * i));
   for (const std::string& Rsh : shunts) Press(Rsh.c_str());
   Chart().SetColoursPerRun(true);
   Chart().replot();
-  const QStringList texts = LegendTexts();
-  ASSERT_EQ(texts.size(), 25);
-  for (std::size_t i = 0; i < 25; ++i) {
-    EXPECT_EQ(texts[static_cast<qsizetype>(i)],
-              QString::fromStdString(std::to_string(i + 1) + ": Rsh=" + shunts[i]));
+  const QRect area = Chart().axisRect()->rect();
+  EXPECT_GE(2 * area.width(), Chart().width()) << "the plot keeps half the chart";
+  const QListWidget* panel = Chart().LegendPanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_FALSE(Chart().legend->visible()) << "the panel in the legend's stead";
+  ASSERT_EQ(panel->count(), 25);
+  for (int i = 0; i < 25; ++i) {
+    EXPECT_EQ(panel->item(i)->text(), QString::fromStdString(std::to_string(i + 1) + ": Rsh=" +
+                                                             shunts[static_cast<std::size_t>(i)]));
   }
-  EXPECT_GT(Chart().legend->columnCount(), 1) << "more entries than one column holds";
-  const QRect legend = Chart().legend->outerRect();
-  EXPECT_LE(legend.height(), Chart().axisRect()->rect().height())
-      << "columns no higher than the plot";
-  EXPECT_LE(legend.bottom(), Chart().height()) << "no entry below the chart";
-  EXPECT_LE(legend.right(), Chart().width()) << "no entry beyond the chart";
-  EXPECT_EQ(MarkersUnderTheLegend(), 0);
-  std::vector<QImage> markers;
-  for (std::size_t i = 0; i < 25; ++i) markers.push_back(RunMarker(i).toImage());
-  for (std::size_t a = 0; a < 25; ++a) {
-    for (std::size_t b = a + 1; b < 25; ++b) EXPECT_NE(markers[a], markers[b]) << a << " " << b;
+  EXPECT_GT(panel->geometry().left(), area.right()) << "beside the plot area";
+  EXPECT_TRUE(Chart().rect().contains(panel->geometry())) << "on the chart";
+
+  // The picture's legend, in columns beside the plot, inside the picture.
+  const QSize picture = Chart().PictureSize();
+  EXPECT_GE(picture.width(), IvChart::kPictureSize.width());
+  EXPECT_EQ(picture.height(), IvChart::kPictureSize.height());
+  const std::string svg = Chart().Picture(ImageFormat::Svg);
+  EXPECT_TRUE(Chart().LegendPanel()->isVisible()) << "the screen as it was after the picture";
+  const std::vector<SvgText> texts = SvgTexts(QString::fromStdString(svg));
+  for (std::size_t i = 0; i < shunts.size(); ++i) {
+    const QString name = QString::fromStdString(std::to_string(i + 1) + ": Rsh=" + shunts[i]);
+    const auto found = std::find_if(texts.begin(), texts.end(),
+                                    [&](const SvgText& text) { return text.text == name; });
+    ASSERT_NE(found, texts.end()) << name.toStdString();
+    EXPECT_GE(found->x, 0) << name.toStdString();
+    EXPECT_LE(found->x + LegendFontWidth(name), picture.width()) << name.toStdString();
+    EXPECT_GT(found->y, 0) << name.toStdString();
+    EXPECT_LE(found->y, picture.height()) << name.toStdString();
   }
   EXPECT_EQ(boxes_.Size(), 0u);
+}
+
+// A click on an entry hides its run and greys the entry; a second click shows it again.
+TEST_F(ColoursPerRun, AClickOnAPanelEntryHidesAndShowsItsRun) {
+  for (int i = 0; i < 25; ++i) Press(std::to_string(50000 - 1000 * i).c_str());
+  Chart().SetColoursPerRun(true);
+  Chart().replot();
+  QListWidget* panel = Chart().LegendPanel();
+  ASSERT_NE(panel, nullptr);
+  const auto click = [&](int row) {
+    panel->scrollToItem(panel->item(row));
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      panel->visualItemRect(panel->item(row)).center());
+  };
+  click(22);
+  EXPECT_FALSE(Chart().RunShown(22));
+  EXPECT_TRUE(Chart().RunShown(21));
+  EXPECT_EQ(panel->item(22)->foreground().color(), QColor(Qt::gray));
+  const QImage hidden = (Chart().replot(), Chart().toPixmap().toImage());
+  click(22);
+  EXPECT_TRUE(Chart().RunShown(22));
+  const QImage shown = (Chart().replot(), Chart().toPixmap().toImage());
+  EXPECT_NE(hidden, shown) << "the run drawn again";
+  EXPECT_EQ(boxes_.Size(), 0u);
+}
+
+// Each run a line in its colour with markers on every few points, not a band of markers.
+TEST_F(ColoursPerRun, RunsAreLinesWithAMarkerEveryFewPoints) {
+  Press("50000");
+  Press("20000");
+  Chart().SetColoursPerRun(true);
+  Chart().replot();
+  const auto* run = qobject_cast<QCPGraph*>(
+      Chart().legend->item(0) != nullptr
+          ? qobject_cast<QCPPlottableLegendItem*>(Chart().legend->item(0))->plottable()
+          : nullptr);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->lineStyle(), QCPGraph::lsLine);
+  EXPECT_EQ(run->pen().color(), RunColour(0));
+  const std::size_t every = IvChart::MarkerSpacing(Chart().Runs().Runs()[0].points.size());
+  EXPECT_GE(every, 20u) << "a shape to see between the markers";
+  EXPECT_LE(every, 100u) << "and markers enough to tell the run by";
 }
 
 struct HoverCase {

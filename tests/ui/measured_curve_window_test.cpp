@@ -150,7 +150,9 @@ TEST_F(MeasuredCurveWindow, TheOverlayDrawsEveryPointInItsOwnMarkerWithALegendEn
   EXPECT_EQ(series->scatterStyle().shape(), QCPScatterStyle::ssCircle);
   const QColor colour = series->scatterStyle().pen().color();
   EXPECT_NE(colour, QColor(Qt::red));
-  for (std::size_t i = 0; i < 10; ++i) EXPECT_NE(colour, RunColour(i)) << "run colour " << i;
+  for (std::size_t i = 0; i < kRunColourCount; ++i) {
+    EXPECT_NE(colour, RunColour(i)) << "run colour " << i;
+  }
   // Drawn above the runs' markers, whatever series the runs get later.
   EXPECT_GT(series->layer()->index(), Chart().layer(QStringLiteral("main"))->index());
 
