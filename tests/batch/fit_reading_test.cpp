@@ -297,6 +297,12 @@ TEST_F(FitReading, EveryCurveALabMeasuresIsReadByTheCommand) {
        "more than 3 V per cell for 1 cell, and the current rises as one cell's does in mV: the "
        "voltage may be in mV, not V",
        ""},
+      {"a 60-cell module under a bare V, 5 A at 40 V: no word of mV nor of mA",
+       "V,I\n" + Rows(ScaledVoltages(curve(-0.1, 0.65, 30), 60), ",", 150, true),
+       {},
+       30,
+       "",
+       ""},
       {"--decimal-separator , on a ',' table: the word that the file's '.' counts",
        "V,I\n" + Rows(curve(-0.1, 0.65, 30), ",", 1, true),
        {"--decimal-separator", ","},
