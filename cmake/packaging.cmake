@@ -37,7 +37,11 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL main)
 set(CPACK_DEBIAN_MAIN_PACKAGE_NAME solar-iv)
 set(CPACK_DEBIAN_MAIN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_MAIN_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# Each package's first line is its own synopsis: CPackDeb would put the one summary before
+# both descriptions, so the summary goes into the programs' description here and CPack keeps
+# its default summary, which it does not prepend.
+set(CPACK_DEBIAN_MAIN_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
 if(SOLAR_IV_PYTHON)
   list(APPEND CPACK_COMPONENTS_ALL python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-solar-iv)
