@@ -157,6 +157,7 @@ py::dict FitState(const FitRecord& r, const MeasuredCurve& curve,
   d["settings"] = SettingsDict(r.settings);
   d["constants"] =
       py::make_tuple(r.settings.constants.T, r.settings.constants.k, r.settings.constants.q);
+  d["cells"] = c.cells.value_or(1);
   d["double"] = r.doubleFit ? py::object(DoubleState(*r.doubleFit)) : py::object(py::none());
   return d;
 }
@@ -177,7 +178,8 @@ void AddFit(py::module_& m) {
       [](py::handle curve, py::handle I, py::handle S, py::handle T, py::handle n, bool siConstants,
          py::handle voltageColumn, py::handle currentColumn, bool milliamperes, py::handle sign,
          py::handle run, py::handle unit, py::handle separator, py::handle decimalSeparator,
-         py::handle dark, const std::string& loss, const std::string& model, py::handle n2) {
+         py::handle dark, const std::string& loss, const std::string& model, py::handle n2,
+         py::handle cells) {
         const CurveKeywords keywords{
             voltageColumn, currentColumn, milliamperes,    sign, run, S, dark,
             unit,          separator,     decimalSeparator};
@@ -198,6 +200,14 @@ void AddFit(py::module_& m) {
         CheckRunSettings(job.base);
         job.fit.constants = job.base.constants;
         job.fit.loss = LossArgument(loss);
+        if (!cells.is_none()) {
+          if (!py::isinstance<py::int_>(cells) || py::isinstance<py::bool_>(cells)) {
+            throw py::type_error("cells must be an int or None");
+          }
+          const long long count = cells.cast<long long>();
+          if (count < 1) throw py::value_error("cells must be 1 or more");
+          job.fit.cells = static_cast<std::size_t>(count);
+        }
         if (model == "double") {
           if (job.fit.loss != FitLoss::Linear) {
             throw py::value_error("the double-diode fit takes the linear loss only");
@@ -246,7 +256,7 @@ void AddFit(py::module_& m) {
       py::arg("S"), py::arg("T"), py::arg("n"), py::arg("si_constants"), py::arg("voltage_column"),
       py::arg("current_column"), py::arg("mA"), py::arg("sign"), py::arg("run"), py::arg("unit"),
       py::arg("separator"), py::arg("decimal_separator"), py::arg("dark"), py::arg("loss"),
-      py::arg("model"), py::arg("n2"));
+      py::arg("model"), py::arg("n2"), py::arg("cells"));
 }
 
 }  // namespace solar::python

@@ -68,6 +68,18 @@ def _jobs(jobs):
     return count
 
 
+def _count(value, name):
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an int, not bool")
+    try:
+        count = operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name} must be an int, not {type(value).__name__}") from None
+    if not 1 <= count < 2**63:
+        raise ValueError(f"{name} must be 1 or more (and below 2**63), not {count}")
+    return count
+
+
 def _run_number(run):
     """A reader's run or sweep number (from 1), or None."""
     if run is None:
@@ -251,7 +263,7 @@ def read_curve(path, *, voltage_column=None, current_column=None, mA=False, sign
 
 
 def fit(curve, I=None, *, S=1, T=300, n=None, si_constants=False, dark=None, loss="linear",
-        model="single", n2=2, voltage_column=None, current_column=None, mA=False, sign=None, run=None, unit=None,
+        model="single", n2=2, cells=None, voltage_column=None, current_column=None, mA=False, sign=None, run=None, unit=None,
         separator=None, decimal_separator=None):
     """Fits the single-diode parameters to a measured curve, as solar-iv-measure --fit does.
 
@@ -260,7 +272,8 @@ def fit(curve, I=None, *, S=1, T=300, n=None, si_constants=False, dark=None, los
     temperature, n the ideality factor to keep (fitted when None); si_constants takes the
     exact SI k and q. dark: True fits a dark curve (Jph held at 0), False a lit one, None
     lets the data tell. loss is "linear" (least squares), or "soft-l1", "cauchy" or "huber"
-    to let a few wild points count less, as --loss. model="double" fits the double-diode
+    to let a few wild points count less, as --loss. cells: a string of this many equal
+    cells in series (a module), n then per cell. model="double" fits the double-diode
     model beside the single one, as --fit --model double does (n2 held at n2, or fitted
     where None; the linear loss only): Fit.double holds its parameters (Jo2, n2 among them)
     and Fit.model_comparison the two models' RMSE, AIC, BIC and F-test.
@@ -290,7 +303,8 @@ def fit(curve, I=None, *, S=1, T=300, n=None, si_constants=False, dark=None, los
             order = _np.argsort(V_given, kind="stable")
     state = _solar_iv.fit(curve, I, S, T, n, _flag(si_constants, "si_constants"), voltage_column,
                           current_column, _flag(mA, "mA"), sign, _run_number(run), unit, separator,
-                          decimal_separator, dark, _str(loss, "loss"), _str(model, "model"), n2)
+                          decimal_separator, dark, _str(loss, "loss"), _str(model, "model"), n2,
+                          None if cells is None else _count(cells, "cells"))
     if order is not None and (len(order) != len(state["V"])
                               or not _np.array_equal(V_given[order], state["V"])):
         order = None  # the reader took part of the arrays (one sweep of several)

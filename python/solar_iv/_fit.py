@@ -22,7 +22,8 @@ class Fit(_Result):
     figures (""" + FIGURES_DOC.split(":", 1)[0] + """; None for a dark curve, the reason in
     figures_error); figure_texts (the fitted cell's result texts as the window shows them);
     dark, loss, robust_sigma [A], outliers ((V [V], residual [A]) beyond 5 robust sigma),
-    command (the batch command's line that runs the fitted cell), warnings, iterations,
+    cells (the cells in series the fit was told of, 1 for one cell), command (the batch
+    command's line that runs the fitted cell), warnings, iterations,
     evaluations, error; to_dict() (the record of --fit --format json), run() (the fitted
     cell's Run) and plot(ax=None).
     """
@@ -101,6 +102,8 @@ class Fit(_Result):
                            doc="The objective's passes over every point.")
     error = property(lambda self: self._state["error"],
                      doc="What ended the work after the fit (the record's error), or None.")
+    cells = property(lambda self: self._state.get("cells", 1),
+                     doc="The cells in series (fit's cells=); n is per cell.")
     success = property(lambda self: True,
                        doc="Always True: a curve that cannot be fitted raises FitError.")
 
@@ -182,7 +185,9 @@ class Fit(_Result):
 
         p = {k: v[0] for k, v in self._state["parameters"].items()}
         s = self._state["settings"]
-        return exact_current(V, p["S"], p["Jo"], p["Jph"], p["Rs"], p["Rsh"], n=p["n"], T=s["T"],
+        # A string of cells is one diode of the string's ideality.
+        return exact_current(V, p["S"], p["Jo"], p["Jph"], p["Rs"], p["Rsh"],
+                             n=self._state.get("cells", 1) * p["n"], T=s["T"],
                              si_constants=s["si_constants"])
 
     def plot(self, ax=None):
@@ -238,7 +243,7 @@ def _covariance(state):
     Io, Iph = p["Jo"] * S, p["Jph"] * S
     G = 0.0 if np.isinf(p["Rsh"]) else 1 / p["Rsh"]
     Rs, n = p["Rs"], p["n"]
-    a = n * k * T / q  # [V]
+    a = state.get("cells", 1) * n * k * T / q  # [V], the string's
     I = np.asarray(state["I"]) - r  # the fitted current, this program's sign
     u = V - I * Rs
     diode = I + Iph + Io - u * G  # Io·exp(u/a), from the equation itself

@@ -215,3 +215,24 @@ def test_compare_takes_a_listings_text():
     text = "\r\n".join(one.listing()) + "\r\n"
     assert solar_iv.compare(text, one.listing_bytes()).identical
     assert not solar_iv.compare(text, two.listing_bytes()).identical
+
+
+def test_a_module_of_cells_fits_n_per_cell():
+    # 36 cells of n = 1.3 in series: one diode of n = 46.8 to the points.
+    V = np.linspace(-1, 21.5, 60)
+    I = solar_iv.exact_current(V, 1, 1e-11, 0.03, 3, 5000, n=36 * 1.3)
+    V, I = V[I < 1e-3], I[I < 1e-3]
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", solar_iv.SolarIVWarning)
+        string = solar_iv.fit(V, I, cells=36)
+        one = solar_iv.fit(V, I)
+    assert string.cells == 36 and one.cells == 1
+    assert string.parameters["n"].value == pytest.approx(1.3, rel=1e-9)
+    assert one.parameters["n"].value == pytest.approx(36 * 1.3, rel=1e-9)
+    np.testing.assert_allclose(string.fitted_current(V), I, atol=1e-12)
+    # The covariance is the string's too: n's error per cell is the string's over 36.
+    assert string.cov[-1, -1] == pytest.approx(one.cov[-1, -1] / 36**2, rel=1e-3)
+    with pytest.raises(ValueError, match="cells"):
+        solar_iv.fit(V, I, cells=0)
+    with pytest.raises(TypeError, match="cells"):
+        solar_iv.fit(V, I, cells=2.5)
