@@ -1,17 +1,23 @@
 #include "ui/fit_dialog.h"
 
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QString>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "measure/number_text.h"
 #include "ui/japanese_message.h"
+#include "ui/measured_figures.h"
 #include "ui/residual_plot.h"
 #include "ui/short_number_text.h"
 #include "ui/window_fonts.h"
@@ -55,12 +61,15 @@ FitDialog::FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellT
                      RunSettings settings, const std::string& settingsNote, QWidget* parent,
                      std::optional<ResidualDots> dots)
     : QDialog(parent), texts_(std::move(texts)), settings_(std::move(settings)) {
+  fit_ = fit;
+  std::vector<double>().swap(fit_.residuals);
   setObjectName(QStringLiteral("FitDialog"));
   setWindowTitle(QStringLiteral("フィットの結果"));
   setFont(PixelFont(kGothicFace, 12));
   auto* layout = new QVBoxLayout(this);
   createParameters(fit);
   createSummary(curve, fit);
+  createFigures(curve);
   Residuals = new ResidualPlot(this);
   Residuals->SetResiduals(dots ? std::move(*dots) : ResidualDotsOf(curve.points, fit.residuals));
   layout->addWidget(Residuals, 1);
@@ -86,8 +95,12 @@ void FitDialog::addRow(int row, const char* name, const FittedParameter& paramet
   const QString suffix = QString::fromLatin1(name);
   const QString error =
       parameter.stdError ? Text("± ") + ShortNumberText(*parameter.stdError) : QStringLiteral("—");
+  // To the digits the error supports; the whole text in the tooltip and the copy.
+  const QString shown = parameter.stdError && parameter.bound == FitBound::None && !parameter.fixed
+                            ? RoundedToError(parameter.value, *parameter.stdError)
+                            : value;
   const std::pair<QString, QString> cells[] = {{QStringLiteral("Name"), suffix},
-                                               {QStringLiteral("Value"), value},
+                                               {QStringLiteral("Value"), shown},
                                                {QStringLiteral("Error"), error},
                                                {QStringLiteral("Unit"), Text(unit)},
                                                {QStringLiteral("Note"), NoteOf(parameter)}};
@@ -96,6 +109,7 @@ void FitDialog::addRow(int row, const char* name, const FittedParameter& paramet
     auto* label = new QLabel(text, this);
     label->setObjectName(kind + suffix);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (kind == QStringLiteral("Value")) label->setToolTip(value);
     grid_->addWidget(label, row, column++);
   }
 }
@@ -150,8 +164,125 @@ void FitDialog::createNotes(const MeasuredCurve& curve, const CellFit& fit,
   layout()->addWidget(Notes);
 }
 
+namespace {
+
+struct FigureRow {
+  const char* id;    // the labels' object names follow it
+  const char* name;  // UTF-8, as the result fields' labels
+  const char* unit;
+  MeasuredFigure MeasuredFigures::*measured;
+  double ResultValues::*fitted;
+  double scale;  // from the measured figure's unit to the row's
+};
+
+// Isc in mA as the result field shows it; the measured figure is in A.
+constexpr FigureRow kFigureRows[] = {
+    {"Isc", "Isc", "mA", &MeasuredFigures::Isc, &ResultValues::Isc, 1000},
+    {"Voc", "Voc", "V", &MeasuredFigures::Voc, &ResultValues::Voc, 1},
+    {"Pmax", "Pmax", "W", &MeasuredFigures::Pmax, &ResultValues::Pmax, 1},
+    {"FF", "FF", "", &MeasuredFigures::FF, &ResultValues::FF, 1},
+    {"Eta", "η", "％", &MeasuredFigures::Eta, &ResultValues::Eta, 1},
+};
+
+QString FigureText(const MeasuredFigure& figure, double scale) {
+  if (!figure.known) return QStringLiteral("—");
+  return FromBytes(FormatReal(figure.value * scale));
+}
+
+}  // namespace
+
+// The measured curve's own figures beside the fitted cell's, so that a fit whose cell
+// misses the curve's Voc or Pmax shows it at once.
+void FitDialog::createFigures(const MeasuredCurve& curve) {
+  measured_ = MeasuredFiguresOf(curve.points, fit_.S.value, settings_.constants.Pin);
+  figures_ = new QGridLayout;
+  figures_->setHorizontalSpacing(12);
+  figures_->addWidget(new QLabel(Text("測定データ"), this), 0, 1);
+  figures_->addWidget(new QLabel(Text("フィットしたセル"), this), 0, 2);
+  int row = 1;
+  for (const FigureRow& r : kFigureRows) {
+    const QString name = Text(r.name);
+    figures_->addWidget(new QLabel(name, this), row, 0);
+    const MeasuredFigure& m = measured_.*r.measured;
+    QString text = FigureText(m, r.scale);
+    if (m.known && m.extrapolated) text += Text(" (外挿)");
+    auto* measured = new QLabel(text, this);
+    measured->setObjectName(QStringLiteral("Measured") + QString::fromLatin1(r.id));
+    measured->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    figures_->addWidget(measured, row, 1);
+    auto* fitted = new QLabel(QStringLiteral("—"), this);
+    fitted->setObjectName(QStringLiteral("Fitted") + QString::fromLatin1(r.id));
+    fitted->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    figures_->addWidget(fitted, row, 2);
+    figures_->addWidget(new QLabel(Text(r.unit), this), row, 3);
+    ++row;
+  }
+  qobject_cast<QVBoxLayout*>(layout())->addLayout(figures_);
+}
+
+void FitDialog::SetFittedFigures(const ResultValues& values) {
+  fitted_ = values;
+  int row = 1;
+  for (const FigureRow& r : kFigureRows) {
+    if (auto* label = qobject_cast<QLabel*>(figures_->itemAtPosition(row, 2)->widget())) {
+      label->setText(FromBytes(FormatReal(values.*r.fitted)));
+    }
+    ++row;
+  }
+}
+
+QString FitDialog::TableText() const {
+  QStringList lines;
+  lines << Text("パラメータ\t値\t標準誤差\t単位\t備考");
+  struct Row {
+    const char* name;
+    const FittedParameter CellFit::*parameter;
+    const std::string FittedCellTexts::*text;
+    const char* unit;
+  };
+  const Row rows[] = {{"S", &CellFit::S, &FittedCellTexts::S, "cm^2"},
+                      {"Jo", &CellFit::Jo, &FittedCellTexts::Jo, "A/cm^2"},
+                      {"Jph", &CellFit::Jph, &FittedCellTexts::Jph, "A/cm^2"},
+                      {"Rs", &CellFit::Rs, &FittedCellTexts::Rs, "Ω"},
+                      {"Rsh", &CellFit::Rsh, &FittedCellTexts::Rsh, "Ω"},
+                      {"n", &CellFit::n, &FittedCellTexts::n, ""}};
+  for (const Row& r : rows) {
+    const FittedParameter& p = fit_.*r.parameter;
+    const QString value = p.bound == FitBound::Infinity ? Text("∞")
+                          : r.parameter == &CellFit::n  ? WithSharedSeparator(texts_.*r.text)
+                                                        : FromBytes(texts_.*r.text);
+    const QString error = p.stdError ? FromBytes(FormatReal(*p.stdError)) : QString();
+    lines << QStringList{QString::fromLatin1(r.name), value, error, Text(r.unit), NoteOf(p)}.join(
+        u'\t');
+  }
+  lines << Text("RMSE\t%1\t\tA\t").arg(FromBytes(FormatReal(fit_.rmse)));
+  lines << Text("最大残差\t%1\t\tA\t%2 V")
+               .arg(FromBytes(FormatReal(fit_.maxResidual.I)),
+                    FromBytes(FormatReal(fit_.maxResidual.V)));
+  lines << QString();
+  lines << Text("特性\t測定データ\tフィットしたセル\t単位\t備考");
+  for (const FigureRow& r : kFigureRows) {
+    const MeasuredFigure& m = measured_.*r.measured;
+    const QString measured = m.known ? FromBytes(FormatReal(m.value * r.scale)) : QString();
+    const QString fitted = fitted_ ? FromBytes(FormatReal((*fitted_).*r.fitted)) : QString();
+    lines << QStringList{Text(r.name), measured, fitted, Text(r.unit),
+                         m.known && m.extrapolated ? Text("測定データは外挿") : QString()}
+                 .join(u'\t');
+  }
+  return lines.join(u'\n') + u'\n';
+}
+
+void FitDialog::copyTable() {
+  QGuiApplication::clipboard()->setText(TableText());
+}
+
 void FitDialog::createButtons() {
   auto* buttons = new QDialogButtonBox(this);
+  ButtonCopy = buttons->addButton(Text("表をコピー"), QDialogButtonBox::ActionRole);
+  ButtonCopy->setObjectName(QStringLiteral("ButtonCopy"));
+  connect(ButtonCopy, &QPushButton::clicked, this, &FitDialog::copyTable);
+  auto* copy = new QShortcut(QKeySequence::Copy, this);
+  connect(copy, &QShortcut::activated, this, &FitDialog::copyTable);
   ButtonApply = buttons->addButton(Text("パラメータを欄に入れる"), QDialogButtonBox::AcceptRole);
   ButtonClose = buttons->addButton(Text("閉じる"), QDialogButtonBox::RejectRole);
   ButtonApply->setObjectName(QStringLiteral("ButtonApply"));

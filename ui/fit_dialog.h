@@ -8,6 +8,8 @@
 #include "curve/fitted_cell.h"
 #include "curve/measured_curve.h"
 #include "fit/cell_fit.h"
+#include "measure/result_values.h"
+#include "ui/measured_figures.h"
 #include "ui/residual_plot.h"
 
 class QGridLayout;
@@ -37,10 +39,19 @@ class FitDialog final : public QDialog {
   const FittedCellTexts& Texts() const { return texts_; }
   const RunSettings& Settings() const { return settings_; }
 
+  /// The fitted cell's own figures, as a run of it gives them, beside the measured curve's.
+  void SetFittedFigures(const ResultValues& values);
+
+  /// The whole table as tab-separated text, one row a line: each parameter with its full
+  /// value, standard error, unit and note, then the RMSE and the largest residual, then each
+  /// figure of the measured curve and of the fitted cell. 表をコピー and Ctrl+C put it on
+  /// the clipboard.
+  QString TableText() const;
+
   ResidualPlot* Residuals = nullptr;
   /// The stand-in Rsh, the sweep and the warnings; hidden when there is none of them.
   QLabel* Notes = nullptr;
-  QPushButton *ButtonApply = nullptr, *ButtonClose = nullptr;
+  QPushButton *ButtonApply = nullptr, *ButtonClose = nullptr, *ButtonCopy = nullptr;
 
  signals:
   /// The apply button: the five texts for Edit1 to Edit5 and the settings for the runs.
@@ -48,18 +59,24 @@ class FitDialog final : public QDialog {
 
  private slots:
   void apply();
+  void copyTable();
 
  private:
   void createParameters(const CellFit& fit);
   void createSummary(const MeasuredCurve& curve, const CellFit& fit);
   void createNotes(const MeasuredCurve& curve, const CellFit& fit, const std::string& settingsNote);
   void createButtons();
+  void createFigures(const MeasuredCurve& curve);
   void addRow(int row, const char* name, const FittedParameter& parameter, const QString& value,
               const char* unit);
 
   FittedCellTexts texts_;
   RunSettings settings_;
+  CellFit fit_;  ///< without its residuals
   QGridLayout* grid_ = nullptr;
+  QGridLayout* figures_ = nullptr;
+  MeasuredFigures measured_;
+  std::optional<ResultValues> fitted_;
 };
 
 }  // namespace solar

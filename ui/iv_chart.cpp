@@ -271,16 +271,14 @@ void IvChart::onLegendClick(QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent
   if (entry == nullptr) return;
   QCPAbstractPlottable* plottable = entry->plottable();
   const bool shown = !plottable->visible();
-  if (plottable == measured_) {
-    measuredHidden_ = !shown;
-    setPlottableShown(plottable, shown);
-    replot();
-    return;
-  }
   const auto found = std::find(runSeries_.begin(), runSeries_.end(), plottable);
   if (found != runSeries_.end()) {
     SetRunShown(static_cast<std::size_t>(found - runSeries_.begin()), shown);
+    return;
   }
+  if (plottable == measured_) measuredHidden_ = !shown;
+  setPlottableShown(plottable, shown);
+  replot();
 }
 
 void IvChart::onPanelClick(QListWidgetItem* entry) {
@@ -387,17 +385,43 @@ void IvChart::refillLegend() {
     measured_->addToLegend();
     setPlottableShown(measured_, !measuredHidden_);
   }
+  if (fitted_ != nullptr) {
+    fitted_->addToLegend();
+    setPlottableShown(fitted_, fitted_->visible());
+  }
   legend->setVisible((coloursPerRun_ || measured_ != nullptr) && !panelShown_);
   if (legendPanel_ != nullptr) legendPanel_->clear();
 }
 
 void IvChart::SetMeasuredCurve(MeasuredCurve curve) {
+  if (fitted_ != nullptr) removePlottable(fitted_);
+  fitted_ = nullptr;
   if (measured_ != nullptr) removePlottable(measured_);
   measured_ = new MeasuredCurveSeries(xAxis, yAxis, std::move(curve));
   measuredHidden_ = false;
   refillLegend();
   if (coloursPerRun_) feedRunSeries();
   ShowAll();
+}
+
+// Black, apart from the runs' colours and the navy rings, and drawn above both.
+void IvChart::SetFittedCurve(QSharedPointer<QCPGraphDataContainer> points, const QString& name) {
+  if (fitted_ != nullptr) removePlottable(fitted_);
+  fitted_ = nullptr;
+  if (points && measured_ != nullptr) {
+    fitted_ = new QCPGraph(xAxis, yAxis);
+    fitted_->setObjectName(QStringLiteral("FittedCurve"));
+    fitted_->setLayer(measured_->layer());
+    fitted_->setLineStyle(QCPGraph::lsLine);
+    fitted_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+    fitted_->setPen(QPen(Qt::black, 1.5));
+    fitted_->setAntialiased(true);
+    fitted_->setData(std::move(points));
+    fitted_->setName(name);
+  }
+  refillLegend();
+  if (coloursPerRun_) feedRunSeries();
+  replot();
 }
 
 const MeasuredCurve* IvChart::LoadedCurve() const {

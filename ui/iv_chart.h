@@ -128,6 +128,13 @@ class IvChart final : public QCustomPlot, public PlotSink {
   const MeasuredCurve* LoadedCurve() const;
   MeasuredCurveSeries* MeasuredSeries() const { return measured_; }
 
+  /// Draws the fitted cell's curve (FittedCurveData) over the measured points as a line with
+  /// its own legend entry `name`, in place of an earlier fit's; a curve loaded next removes
+  /// it. The data are shared, not copied, so that a million points made off the window's
+  /// thread cost the window nothing but the drawing.
+  void SetFittedCurve(QSharedPointer<QCPGraphDataContainer> points, const QString& name);
+  QCPGraph* FittedSeries() const { return fitted_; }
+
  signals:
   /// The menu's "測定データを開く…" and "フィット": the window, which knows the decimal
   /// separator, the area and the run settings, answers them.
@@ -204,6 +211,7 @@ class IvChart final : public QCustomPlot, public PlotSink {
   bool measuredHidden_ = false;
   QListWidget* legendPanel_ = nullptr;       ///< a child of the chart, made when first needed
   MeasuredCurveSeries* measured_ = nullptr;  ///< owned by the plot
+  QCPGraph* fitted_ = nullptr;               ///< owned by the plot
   QCPTextElement* title_ = nullptr;
   QSharedPointer<PatternAxisTicker> voltageTicker_;
   QSharedPointer<PatternAxisTicker> currentTicker_;

@@ -36,11 +36,13 @@
 #include "ui/decimal_separator.h"
 #include "ui/error_message_box.h"
 #include "ui/fit_dialog.h"
+#include "ui/fitted_curve.h"
 #include "ui/import_dialog.h"
 #include "ui/input_discard.h"
 #include "ui/iv_chart.h"
 #include "ui/listing_memo.h"
 #include "ui/math_error_box.h"
+#include "ui/measured_curve_series.h"
 #include "ui/open_file_dialog.h"
 #include "ui/residual_plot.h"
 #include "ui/result_field.h"
@@ -550,6 +552,10 @@ struct WindowFit {
   std::string note;
   /// The residual plot's: sorting a million of them would hold up the window.
   ResidualDots dots;
+  /// The fitted cell's curve over the measured voltages, for the chart.
+  QSharedPointer<QCPGraphDataContainer> curve;
+  /// The fitted cell's figures, where a run of it forms them.
+  std::optional<ResultValues> values;
 };
 
 namespace {
@@ -562,14 +568,16 @@ namespace {
 // its run has no figures to look for.
 WindowFit FitForWindow(std::span<const IvPoint> points, const FitOptions& options,
                        const RunSettings& base) {
-  WindowFit work{FitCell(points, options), {}, base, {}, {}};
+  WindowFit work{FitCell(points, options), {}, base, {}, {}, {}, {}};
   work.texts = TextsOfFit(work.fit, points);
   work.dots = ResidualDotsOf(points, work.fit.residuals);
+  work.curve = FittedCurveData(work.fit, points, options.constants);
   const RunSettings covering = SettingsOfFit(work.fit, points, base);
   work.settings.constants.n = covering.constants.n;
   if (!(covering.sweep == SweepRange{})) work.settings.sweep = covering.sweep;
   if (!work.fit.dark) {
     const FittedCellRun run = RunFittedCellOf(work.fit, work.texts, points, work.settings);
+    if (run.error.empty()) work.values = run.values;
     // Where no run forms the figures, the settings stay: a run in the window then names
     // its own error.
     if (run.error.empty() && !run.note.empty()) {
@@ -611,9 +619,12 @@ void TForm1::fit() {
 void TForm1::showFit(const WindowFit& fitted) {
   const MeasuredCurve* curve = Chart1->LoadedCurve();
   if (curve == nullptr) return;
+  Chart1->SetFittedCurve(fitted.curve,
+                         QStringLiteral("フィット: %1").arg(MeasuredCurveName(*curve)));
   auto* dialog = new FitDialog(*curve, fitted.fit, fitted.texts, fitted.settings, fitted.note, this,
                                fitted.dots);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (fitted.values) dialog->SetFittedFigures(*fitted.values);
   connect(dialog, &FitDialog::fitApplied, this, &TForm1::applyFit);
   // Enter held since the fit began must not press the dialog's button.
   HoldBackHeldKeys();

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
 #include "measure/result_texts.h"
+#include "measure/result_values.h"
 #include "support/separator_scope.h"
 #include "ui/error_message_box.h"
 #include "ui/iv_chart.h"
@@ -90,12 +93,13 @@ TEST(FitDialog, ShowsEachParameterWithItsErrorUnitAndNote) {
     const char* unit;
     const char* note;
   };
-  // The values are the texts the fields get; errors to three digits.
+  // The values to the digits their errors support (the fields' texts in the tooltips);
+  // errors to three digits.
   const Row rows[] = {
       {"S", "0.5", "—", "cm^2", "固定"},  // given in Edit1, not fitted
-      {"Jo", "1.0002E-12", "± 3.21E-14", "A/cm^2", ""},
+      {"Jo", "1.000E-12", "± 3.21E-14", "A/cm^2", ""},
       {"Jph", "0.0100001", "± 1.23E-6", "A/cm^2", ""},
-      {"Rs", "10.2", "± 0.0456", "Ω", ""},
+      {"Rs", "10.200", "± 0.0456", "Ω", ""},
       {"Rsh", "49800", "± 1230", "Ω", ""},  // 1234.5 to three digits
       {"n", "1.5012", "± 0.00321", "", ""},
   };
@@ -114,6 +118,38 @@ TEST(FitDialog, ShowsEachParameterWithItsErrorUnitAndNote) {
                            "ファイルの電流の向き: 発電が正 (データから判定)"));
   EXPECT_TRUE(dialog.Notes->isHidden()) << "no stand-in, no sweep of its own and no warning";
   EXPECT_EQ(dialog.Notes->toolTip(), QString());
+}
+
+TEST(FitDialog, CopiesTheWholeTableWithFullValuesAndTheMeasuredFiguresBesideTheFittedOnes) {
+  FitDialog dialog(Curve(), InteriorFit(), InteriorTexts(), RunSettings{});
+  const auto* jo = dialog.findChild<QLabel*>(QStringLiteral("ValueJo"));
+  ASSERT_NE(jo, nullptr);
+  EXPECT_EQ(jo->toolTip(), QStringLiteral("1.0002E-12")) << "the whole value beside the rounded";
+  ResultValues fitted;
+  fitted.Isc = 5.01;
+  fitted.Voc = 0.598;
+  fitted.Pmax = 0.0021;
+  fitted.FF = 0.7;
+  fitted.Eta = 4.2;
+  dialog.SetFittedFigures(fitted);
+  // Curve(): 5 mA at 0 V, 0 A crossed between 0.5 V and 0.6 V, the most power 1.5 mW at
+  // 0.5 V or along the line from there.
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("MeasuredIsc")), QStringLiteral("5"));
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("FittedIsc")), QStringLiteral("5.01"));
+  EXPECT_EQ(LabelText(dialog, QStringLiteral("MeasuredVoc")),
+            QString::fromStdString(FormatReal(0.5 + 0.1 * 0.003 / 0.0032)));
+  dialog.show();
+  QTest::mouseClick(dialog.ButtonCopy, Qt::LeftButton);
+  const QString copied = QGuiApplication::clipboard()->text();
+  EXPECT_EQ(copied, dialog.TableText());
+  const QStringList lines = copied.split(u'\n');
+  ASSERT_GE(lines.size(), 16);
+  EXPECT_EQ(lines[0], QStringLiteral("パラメータ\t値\t標準誤差\t単位\t備考"));
+  EXPECT_EQ(lines[2], QStringLiteral("Jo\t1.0002E-12\t3.21E-14\tA/cm^2\t"))
+      << "the full value and error, tab-separated";
+  EXPECT_EQ(lines[6], QStringLiteral("n\t1.5012\t0.00321\t\t"));
+  EXPECT_TRUE(copied.contains(QStringLiteral("\nIsc\t5\t5.01\tmA\t\n")));
+  dialog.close();
 }
 
 TEST(FitDialog, SaysWhereAParameterLiesOnABoundAndWhatStandsInForAnInfiniteShunt) {
@@ -330,7 +366,8 @@ TEST_F(FitInWindow, ACurveTheFitRefusesShowsTheFitsMessage) {
   ASSERT_EQ(boxes_.Size(), 1u);
   EXPECT_EQ(boxes_.At(0).text, QStringLiteral("面積 S は正の有限の数でなければなりません."));
   EXPECT_EQ(boxes_.At(0).details, message) << "the English original, for a bug report";
-  EXPECT_EQ(Dialog(), nullptr);
+  EXPECT_EQ(Dialog(), nullptr) << "no パラメータを欄に入れる for a refused fit";
+  EXPECT_EQ(Form().Chart1->FittedSeries(), nullptr) << "and no fitted curve";
   EXPECT_EQ(Form().Edit2->text(), QStringLiteral("1E-12")) << "the fields stay as they were";
 }
 
@@ -368,6 +405,20 @@ TEST_F(FitInWindow, TheFittedCellOfACellsCurveRunsWithTheDefaultSweep) {
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->Residuals->Dots()->dataCount(), static_cast<int>(curve.points.size()));
   EXPECT_EQ(dialog->Settings().sweep, SweepRange{});
+  // The fitted curve over the measured points, one point at each measured voltage, in the
+  // legend after the measured curve.
+  const QCPGraph* fitted = Form().Chart1->FittedSeries();
+  ASSERT_NE(fitted, nullptr);
+  ASSERT_EQ(fitted->dataCount(), static_cast<int>(curve.points.size()));
+  for (int i = 0; i < fitted->dataCount(); ++i) {
+    const IvPoint& measured = curve.points[static_cast<std::size_t>(i)];
+    EXPECT_EQ(fitted->data()->at(i)->key, measured.V);
+    EXPECT_NEAR(fitted->data()->at(i)->value, measured.I, 1e-6) << measured.V;
+  }
+  EXPECT_EQ(fitted->name(), QStringLiteral("フィット: listed.csv"));
+  EXPECT_NE(Form().Chart1->legend->itemWithPlottable(fitted), nullptr);
+  EXPECT_NE(LabelText(*dialog, QStringLiteral("FittedVoc")), QStringLiteral("—"))
+      << "the fitted cell's figures beside the measured curve's";
   QTest::mouseClick(dialog->ButtonApply, Qt::LeftButton);
   // The cell found again, to a few digits: the listed currents are the search's, within
   // some 1e-8 A of the model's.

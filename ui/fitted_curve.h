@@ -1,0 +1,23 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <QSharedPointer>
+#include <span>
+
+#include "core/model_constants.h"
+#include "curve/measured_curve.h"
+#include "fit/cell_fit.h"
+
+namespace solar {
+
+/// The fitted cell's current at each measured voltage, solved exactly in double
+/// (ExactCurrent) with the fit's S, Jo, Jph, Rs, Rsh (infinity as no shunt), its n and the
+/// constants' k, T and q: the curve the fit found, in this program's sign, ready for a
+/// series. Made off the window's thread for a long curve, so that the window only hands
+/// it to the chart.
+QSharedPointer<QCPGraphDataContainer> FittedCurveData(const CellFit& fit,
+                                                      std::span<const IvPoint> measured,
+                                                      const ModelConstants& constants);
+
+}  // namespace solar
