@@ -273,8 +273,7 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
                  "first moved into DIR/earlier-DATE")
       ->type_name("DIR")
       ->group(studyGroup);
-  app.add_option("--points-dir", options.pointsDir,
-                 "one points file per set into DIR; likewise")
+  app.add_option("--points-dir", options.pointsDir, "one points file per set into DIR; likewise")
       ->type_name("DIR")
       ->group(studyGroup);
   app.add_flag("--wait", options.wait,
@@ -350,6 +349,10 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
       ->type_name("CHAR")
       ->group(fitGroup);
   app.add_flag("--dark", dark, "dark curves, whatever the data say (Jph is 0)")->group(fitGroup);
+  std::string cells;
+  app.add_option("--cells", cells, "a module: N equal cells in series; n per cell, S one cell's")
+      ->type_name("N")
+      ->group(fitGroup);
   std::string loss;
   app.add_option("--loss", loss, "linear (default), or soft-l1, cauchy or huber for outliers")
       ->type_name("LOSS")
@@ -472,8 +475,9 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     }
     return options;
   }
-  for (const char* name : {"--S", "--run", "--voltage-column", "--current-column", "--mA", "--sign",
-                           "--unit", "--separator", "--decimal-separator", "--dark", "--loss"}) {
+  for (const char* name :
+       {"--S", "--run", "--voltage-column", "--current-column", "--mA", "--sign", "--unit",
+        "--separator", "--decimal-separator", "--dark", "--loss", "--cells"}) {
     if (!options.fit && app.count(name) > 0) throw UsageError(std::string(name) + " is for --fit");
   }
   if (options.fit) {
@@ -550,6 +554,16 @@ BatchOptions ParseBatchOptions(int argc, const char* const* argv) {
     if (sign == "load") options.curve.sign = CurrentSign::Load;
     if (app.count("--sign") > 0 && !options.curve.sign) {
       throw UsageError("--sign: '" + sign + "' is neither generator nor load");
+    }
+    if (app.count("--cells") > 0) {
+      std::size_t count = 0;
+      const auto [end, error] = std::from_chars(cells.data(), cells.data() + cells.size(), count);
+      if (error != std::errc() || end != cells.data() + cells.size() || count < 1 ||
+          count > 100000) {
+        throw UsageError("--cells: N must be a whole number from 1 to 100000");
+      }
+      options.cells = count;
+      options.curve.cells = static_cast<unsigned>(count);
     }
     if (app.count("--loss") > 0) {
       const std::pair<const char*, FitLoss> losses[] = {{"linear", FitLoss::Linear},

@@ -38,9 +38,10 @@ struct BatchOptions {
   /// --fit: the texts name measured curves' files, fitted in their order ("-" for
   /// standard input).
   bool fit = false;
-  std::optional<double> area;      ///< --S [cm²], > 0; the fit's area, 1 without it
-  std::optional<double> fixedN;    ///< --n with --fit: n is kept, not fitted
-  FitLoss loss = FitLoss::Linear;  ///< --loss with --fit
+  std::optional<double> area;        ///< --S [cm²], > 0; the fit's area, 1 without it
+  std::optional<double> fixedN;      ///< --n with --fit: n is kept, not fitted
+  FitLoss loss = FitLoss::Linear;    ///< --loss with --fit
+  std::optional<std::size_t> cells;  ///< --cells with --fit: a string of that many cells
   /// --n2 with --fit --model double: n2 held (2 without --n2), or fitted (--n2 free).
   DoubleDiodeOptions secondDiodeFit;
   /// --model auto with --fit: both models fitted, the one the F-test prefers named as kept.

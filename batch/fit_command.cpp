@@ -60,6 +60,7 @@ int RunFitCommand(const BatchOptions& options, const BatchStreams& s) {
   job.fit.constants = options.settings.constants;
   job.fit.fixedN = options.fixedN;
   job.fit.loss = options.loss;
+  job.fit.cells = options.cells;
   job.base = options.settings;
   // The fitted single-diode cell is run as always; the double-diode fit is reported beside it.
   job.base.model = DiodeModel::Single;

@@ -124,6 +124,9 @@ std::string FitReport(const FitRecord& r) {
       }
       text += line + '\n';
     }
+    if (f.cells)
+      text += "  cells " + std::to_string(*f.cells) +
+              " in series: n is per cell, Rs and Rsh are the string's, S is one cell's\n";
     text += "  RMSE " + Brief(f.rmse) + " A";
     if (f.loss != FitLoss::Linear)
       text += " over all " + std::to_string(f.points) + " points, with the " +
@@ -231,6 +234,7 @@ std::string FitJsonLine(const FitRecord& r) {
     const CellFit& f = *r.fit;
     j["dark"] = f.dark;
     j["loss"] = std::string(LossName(f.loss));
+    if (f.cells) j["cells"] = *f.cells;
     j["rmse"] = JsonNumber(f.rmse);
     j["robustSigma"] = JsonNumber(f.robustSigma);
     RecordJson& outliers = j["outliers"] = RecordJson::array();

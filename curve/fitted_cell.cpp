@@ -130,7 +130,8 @@ FittedCellTexts TextsOfFit(const CellFit& fit, std::span<const IvPoint> measured
   texts.Jo = FormatReal(fit.Jo.value);
   texts.Jph = FormatReal(fit.Jph.value);
   texts.Rs = FormatReal(fit.Rs.bound == FitBound::Zero ? 0.0 : fit.Rs.value);
-  texts.n = DotText(fit.n.value);
+  // A string of cells runs as one cell with the string's n: N times n per cell.
+  texts.n = DotText(fit.n.value * static_cast<double>(fit.cells.value_or(1)));
   if (fit.Rsh.bound != FitBound::Infinity) {
     texts.Rsh = FormatReal(fit.Rsh.value);
     return texts;
@@ -157,7 +158,7 @@ RunSettings SettingsOfFit(const CellFit& fit, std::span<const IvPoint> measured,
                           const RunSettings& base) {
   RunSettings settings = base;
   // The n the texts carry, read as --n reads it: the run then is the one the command gives.
-  const double n = DotValue(DotText(fit.n.value));
+  const double n = DotValue(DotText(fit.n.value * static_cast<double>(fit.cells.value_or(1))));
   settings.constants.n = n;
 
   double Vmin = 0, Vmax = 0;

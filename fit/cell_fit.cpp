@@ -623,6 +623,13 @@ CellFit FitCell(std::span<const IvPoint> points, const FitOptions& options) {
                                 " × the fitted Voc: Voc is extrapolated");
     }
   }
+  // A module fitted as one cell gives the string's n; a single junction's stays below 3
+  // and its open-circuit voltage below 1.5 V. About 1.1 per cell, as silicon's.
+  if (!dark && !options.cells && result.n.value > 3 && result.Voc && *result.Voc > 1.5) {
+    const long cells = std::max(2L, std::lround(result.n.value / 1.1));
+    result.warnings.push_back("n " + Text(result.n.value) + " suggests a module of about " +
+                              std::to_string(cells) + " cells in series: give --cells");
+  }
   if (finalHeld[kRs])
     result.warnings.push_back("Rs lies on its bound 0 Ω: the curve shows no series resistance");
   if (finalHeld[kGsh]) result.warnings.push_back("Rsh lies at infinity: the curve shows no shunt");

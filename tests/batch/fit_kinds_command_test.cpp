@@ -287,6 +287,88 @@ TEST_F(FitKindsCommandTest, EveryCurveFitsAtTheLowestRmseAndItsCommandRuns) {
   }
 }
 
+// A flasher's module: n of the string without --cells, with a warning that says so and
+// none that the current may be in mA; n per cell with it, at the lowest RMSE a dense search
+// over n per cell finds. The curves are made here, so that no rule fits one file.
+TEST_F(FitKindsCommandTest, AModuleGivesNPerCellWithCells) {
+  struct Module {
+    std::size_t cells;
+    test::SyntheticCell cell;  // n of the string
+  };
+  const Module modules[] = {
+      {60, {{243, 4e-14, 0.037, 0.3, 400}, 1.1 * 60}},
+      {36, {{156, 2e-12, 0.035, 0.5, 300}, 1.3 * 36}},
+  };
+  for (const Module& m : modules) {
+    SCOPED_TRACE(m.cells);
+    const std::vector<IvPoint> curve =
+        test::SyntheticCurve(m.cell, -1, 0.75 * static_cast<double>(m.cells), 80,
+                             1e-4 * m.cell.p.Jph * m.cell.p.S, m.cells);
+    test::WriteBytes("module.csv", test::CsvOf(curve));
+    const std::string S = std::to_string(m.cell.p.S);
+    const Outcome plain = Run({"--fit", "--format", "json", "--S", S, "module.csv"});
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    const Json j = Json::parse(plain.out);
+    const std::string warnings = j["warnings"].dump();
+    EXPECT_NE(warnings.find("suggests a module of about"), std::string::npos) << warnings;
+    EXPECT_EQ(warnings.find("may be in mA"), std::string::npos) << warnings;
+    EXPECT_FALSE(j.contains("cells"));
+
+    const Outcome counted = Run(
+        {"--fit", "--format", "json", "--S", S, "--cells", std::to_string(m.cells), "module.csv"});
+    ASSERT_EQ(counted.status, 0) << counted.out << counted.err;
+    const Json c = Json::parse(counted.out);
+    EXPECT_EQ(c["cells"], m.cells);
+    const double perCell = m.cell.n / static_cast<double>(m.cells);
+    EXPECT_NEAR(c["parameters"]["n"]["value"].get<double>(), perCell, 0.01 * perCell);
+    EXPECT_EQ(c["warnings"].dump().find("suggests a module"), std::string::npos);
+    FitOptions options;
+    options.S = m.cell.p.S;
+    options.cells = m.cells;
+    EXPECT_LE(c["rmse"].get<double>(), DenseSearchRmse(curve, perCell, options) * (1 + 1e-9));
+    // The string's n, as one cell, runs the module's curve.
+    EXPECT_NEAR(c["figures"]["Voc"]["value"].get<double>(),
+                j["figures"]["Voc"]["value"].get<double>(),
+                1e-6 * j["figures"]["Voc"]["value"].get<double>());
+  }
+}
+
+// One wild reading anywhere, of any size, on a clean 100-point curve: every robust loss
+// keeps n within 1 % of the clean curve's; the linear loss either names the reading or
+// refuses the curve, and never reports an impossible cell.
+TEST_F(FitKindsCommandTest, OneGrossReadingMovesNByLessThanOnePercentUnderEachRobustLoss) {
+  const std::vector<IvPoint> clean = test::SyntheticCurve(kCell, -0.2, 0.85, 100, 3e-6, 8);
+  const double n0 = FitCell(clean).n.value;
+  for (const double reading : {1.0, 10.0, 100.0, 1e6, -1.0}) {
+    for (const int at : {20, 38, 60, 80}) {
+      std::vector<IvPoint> curve = clean;
+      curve[static_cast<std::size_t>(at)].I = reading;
+      test::WriteBytes("wild.csv", test::CsvOf(curve));
+      for (const char* loss : {"linear", "soft-l1", "cauchy", "huber"}) {
+        SCOPED_TRACE(std::string(loss) + " " + std::to_string(reading) + " A at point " +
+                     std::to_string(at));
+        // The sign given: the reader tells it by the covariance of I with V, which a wild
+        // reading of amperes turns.
+        const Outcome r =
+            Run({"--fit", "--format", "json", "--sign", "load", "--loss", loss, "wild.csv"});
+        const Json j = Json::parse(r.out);
+        if (std::string(loss) != "linear") {
+          ASSERT_EQ(r.status, 0) << r.out;
+          EXPECT_NEAR(j["parameters"]["n"]["value"].get<double>(), n0, 0.01 * n0);
+          continue;
+        }
+        if (r.status != 0) {
+          EXPECT_FALSE(j["error"].is_null());
+          continue;
+        }
+        const double n = j["parameters"]["n"]["value"].get<double>();
+        EXPECT_TRUE(n >= 0.5 && n <= 10) << n;
+        EXPECT_GE(j["outliers"].size(), 1u) << j["warnings"];
+      }
+    }
+  }
+}
+
 TEST_F(FitKindsCommandTest, UnknownLossIsAUsageError) {
   test::WriteBytes("curve.csv", test::CsvOf(test::SyntheticCurve(kCell, -0.2, 0.75, 30)));
   const Outcome r = Run({"--fit", "--loss", "square", "curve.csv"});
