@@ -120,17 +120,7 @@ FileOutcome FitCurve(MeasuredCurve curve, const FitJob& job) {
                                  " cm² is too small: " + division + " overflows");
       }
     }
-    // A huge area divides them into densities below the normal doubles, which have lost
-    // digits: the figures printed then are not the fit's.
-    for (const auto& [density, division] :
-         {std::pair{fit.Jph.value, "Jph = Iph / S"}, std::pair{fit.Jo.value, "Jo = Io / S"}}) {
-      if (density != 0 && std::fabs(density) < std::numeric_limits<double>::min()) {
-        r.warnings.push_back("the area S " + FormatRoundTrip(job.fit.S) +
-                             " cm\xC2\xB2 is so large that " + division + " = " +
-                             FormatRoundTrip(density) +
-                             " A/cm\xC2\xB2 is subnormal: it has lost digits");
-      }
-    }
+    WarnOfLostDigits(fit, job.fit.S);
     r.warnings.insert(r.warnings.end(), fit.warnings.begin(), fit.warnings.end());
     if (job.secondDiode) {
       r.doubleFit = FitDoubleDiode(curve.points, options, *job.secondDiode);

@@ -41,14 +41,30 @@ void ParameterTable::CheckSource() const {
   }
 }
 
+bool ParameterTable::CutHere() {
+  return limit_.TooLong() && reader_.AtEnd();
+}
+
+std::string ParameterTable::LineTooLong() const {
+  return "line " + std::to_string(limit_.TooLongLine()) + ": a line longer than " +
+         std::to_string(kLongestLine) + " bytes";
+}
+
 ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size,
                                const FileReadBuffer* source, DiodeModel model)
-    : reader_(in), source_(source), size_(size), model_(model) {
+    : limit_(*in.rdbuf()),
+      limited_(&limit_),
+      reader_(limited_),
+      source_(source),
+      size_(size),
+      model_(model) {
   CsvRecord header;
   reader_.EndAtLongRecord(true);
   const bool any = reader_.Next(header);
   reader_.EndAtLongRecord(false);
   CheckSource();
+  // The text ends at the cut: what the header looks like there is the cut's doing.
+  if (CutHere()) throw UsageError(LineTooLong());
   if (!any) throw UsageError("the table has no header line");
   if (!header.problem.empty()) throw UsageError(header.problem);
 
@@ -111,9 +127,18 @@ ParameterTable::ParameterTable(std::istream& in, std::optional<std::size_t> size
 }
 
 bool ParameterTable::Next(StudySet& set) {
+  if (cut_) return false;
   const bool any = reader_.Next(record_);
   CheckSource();
-  if (!any) return false;
+  if (CutHere()) {
+    // The row (or a comment) the limit cut: one error row, and the table ends there.
+    cut_ = true;
+    if (!any) record_ = CsvRecord{{}, limit_.TooLongLine(), {}};
+    record_.fields.clear();
+    record_.problem = LineTooLong();
+  } else if (!any) {
+    return false;
+  }
   set = StudySet{};
   set.index = index_++;
   set.line = record_.line;

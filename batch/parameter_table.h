@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/study_source.h"
+#include "curve/line_limit_buffer.h"
 #include "measure/csv_text.h"
 
 namespace solar {
@@ -24,6 +25,9 @@ class ParameterTable final : public StudySource {
   /// `size` [bytes], where known, lets Fraction() tell how far the table is read. Where `in`
   /// reads through `source`, a failed read of it raises std::system_error with the system's
   /// code, here or from Next, before any record that it cut short is used.
+  /// A line beyond kLongestLine is refused at the limit, and nothing after it is read: in
+  /// the header (or a comment before it) as a UsageError, in a row as that set's problem and
+  /// the table's end, so that an endless line on a pipe ends the study.
   /// Jo2 and n2 are parameter columns only for the double-diode model; otherwise they are
   /// carried as any other column.
   explicit ParameterTable(std::istream& in, std::optional<std::size_t> size = std::nullopt,
@@ -42,7 +46,12 @@ class ParameterTable final : public StudySource {
 
  private:
   void CheckSource() const;
+  /// Whether the line limit cut the text where the reader now stands.
+  bool CutHere();
+  std::string LineTooLong() const;
 
+  LineLimitBuffer limit_;
+  std::istream limited_;
   CsvReader reader_;
   const FileReadBuffer* source_;
   std::optional<std::size_t> size_;
@@ -55,6 +64,7 @@ class ParameterTable final : public StudySource {
   std::vector<std::string> carriedNames_;
   std::size_t index_ = 0;
   CsvRecord record_;
+  bool cut_ = false;  ///< the line limit ended the table
 };
 
 }  // namespace solar

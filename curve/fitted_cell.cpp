@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/crossing_not_found.h"
 #include "core/error.h"
@@ -13,6 +16,7 @@
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
 #include "measure/result_sink.h"
+#include "measure/round_trip_number.h"
 
 namespace solar {
 namespace {
@@ -123,6 +127,19 @@ class KeepingSink final : public ResultSink {
 };
 
 }  // namespace
+
+void WarnOfLostDigits(CellFit& fit, double areaCm2) {
+  std::vector<std::string> lost;
+  for (const auto& [density, division] :
+       {std::pair{fit.Jph.value, "Jph = Iph / S"}, std::pair{fit.Jo.value, "Jo = Io / S"}}) {
+    if (density != 0 && std::fabs(density) < std::numeric_limits<double>::min()) {
+      lost.push_back("the area S " + FormatRoundTrip(areaCm2) + " cm\xC2\xB2 is so large that " +
+                     division + " = " + FormatRoundTrip(density) +
+                     " A/cm\xC2\xB2 is subnormal: it has lost digits");
+    }
+  }
+  fit.warnings.insert(fit.warnings.begin(), lost.begin(), lost.end());
+}
 
 FittedCellTexts TextsOfFit(const CellFit& fit, std::span<const IvPoint> measured) {
   FittedCellTexts texts;

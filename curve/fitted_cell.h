@@ -28,6 +28,11 @@ struct FittedCellTexts {
 
 FittedCellTexts TextsOfFit(const CellFit& fit, std::span<const IvPoint> measured);
 
+/// Puts in front of the fit's warnings one for each density (Jph, Jo) that the area
+/// `areaCm2` [cm²] divides below the normal doubles: a subnormal density has lost digits,
+/// so the figures shown are not the fit's. Every front end calls it after the fit.
+void WarnOfLostDigits(CellFit& fit, double areaCm2);
+
 /// The settings the fitted cell runs with: `base` (T, k, q, Pin) with the fit's n, and a
 /// sweep that covers the measured voltages, below 0 V and beyond the open-circuit voltage,
 /// so that all seven figures can be formed. The default sweep wherever that covers them.

@@ -63,10 +63,16 @@ class CsvReader {
   /// by its columns, and an endless one (/dev/zero) would never end.
   void EndAtLongRecord(bool end) { endAtLongRecord_ = end; }
 
+  /// Whether the text holds nothing more: a caller whose stream ends at a line limit tells
+  /// by it whether the record just read is the one the limit cut.
+  bool AtEnd() { return ended_ || Peek() == kEndOfText; }
+
   /// Bytes read so far, for a progress estimate.
   std::size_t Consumed() const { return consumed_; }
 
  private:
+  static constexpr int kEndOfText = std::char_traits<char>::eof();
+
   int Peek();
   int Take();
   void TakeLineEnd(int c);

@@ -91,6 +91,10 @@ const Row kRows[] = {
      "フィットするパラメータ {2} 個に対して点が {1} 点しかないため、標準誤差は求められません"},
     {Source::Fit, R"(the curve does not determine every fitted parameter: no standard errors)",
      "曲線からすべてのパラメータが決まるわけではありません: 標準誤差はありません"},
+    {Source::Fit,
+     R"(the area S (\S+) cm² is so large that (\S+) = (\S+) / S = (\S+) A/cm² is subnormal: it has lost digits)",
+     "面積 S {1} cm² が大きすぎるため、{2} = {3} / S = {4} A/cm² は非正規化数になり、"
+     "桁が失われています"},
 
     // The readers' options.
     {Source::Reader, R"(no run 0; runs count from 1)",

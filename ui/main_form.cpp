@@ -569,6 +569,7 @@ namespace {
 WindowFit FitForWindow(std::span<const IvPoint> points, const FitOptions& options,
                        const RunSettings& base) {
   WindowFit work{FitCell(points, options), {}, base, {}, {}, {}, {}};
+  WarnOfLostDigits(work.fit, options.S);
   work.texts = TextsOfFit(work.fit, points);
   work.dots = ResidualDotsOf(points, work.fit.residuals);
   work.curve = FittedCurveData(work.fit, points, options.constants);

@@ -247,7 +247,7 @@ TEST(BatchFiles, BadInputAndFileFaults) {
        {"--table", "/dev/zero"},
        "",
        2,
-       "solar-iv-measure: --table /dev/zero: line 1: a record longer than 1048576 bytes",
+       "solar-iv-measure: --table /dev/zero: line 1: a line longer than 1048576 bytes",
        {},
        {}},
       {"a header beyond the limit, with rows after it",
@@ -255,7 +255,7 @@ TEST(BatchFiles, BadInputAndFileFaults) {
        {"--table", "t.csv"},
        "",
        2,
-       "solar-iv-measure: --table t.csv: line 1: a record longer than 1048576 bytes",
+       "solar-iv-measure: --table t.csv: line 1: a line longer than 1048576 bytes",
        {},
        {}},
       {"--fit /dev/zero ends: its first NUL byte is named",
@@ -579,9 +579,11 @@ TEST(BatchFiles, StandardInputTellsItsReadErrors) {
 
 struct EndlessCase {
   const char* why;
-  std::string front;  ///< the lines before the one that never ends
-  char filler;        ///< the endless line's byte
-  std::string outHolds;
+  std::string front;     ///< the lines before the one that never ends
+  char filler;           ///< the endless line's byte
+  std::string outHolds;  ///< in standard output, or for status 2 in standard error
+  std::vector<std::string> args = {"--fit", "-"};
+  int status = 1;
 };
 
 TEST(BatchFiles, AnEndlessLineIsRefusedAtTheLimitInEveryForm) {
@@ -599,6 +601,22 @@ TEST(BatchFiles, AnEndlessLineIsRefusedAtTheLimitInEveryForm) {
        "-: line 3: a line longer than 1048576 bytes"},
       {"an endless run of line breaks inside a quoted field", "V,I\n0.1,\"", '\n',
        "-: line 2: a record longer than 1048576 bytes"},
+      {"an endless table row after a measured one: one error row, and the study ends",
+       "S,Jo,Jph,Rs,Rsh\n" + kRow,
+       '5',
+       ",,,,,line 3: a line longer than 1048576 bytes",
+       {"--table", "-"}},
+      {"an endless comment after a table's header",
+       "S,Jo,Jph,Rs,Rsh\n#",
+       'c',
+       ",,,,,line 2: a line longer than 1048576 bytes",
+       {"--table", "-"}},
+      {"an endless comment before a table's header",
+       "# cells ",
+       'c',
+       "solar-iv-measure: --table -: line 1: a line longer than 1048576 bytes",
+       {"--table", "-"},
+       2},
   };
   // The command's end of the pipe closes when it ends; the writer then stops.
   signal(SIGPIPE, SIG_IGN);
@@ -607,7 +625,7 @@ TEST(BatchFiles, AnEndlessLineIsRefusedAtTheLimitInEveryForm) {
     const test::ScratchDirectory scratch;
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    const pid_t pid = test::StartCommand({"--fit", "-"}, scratch.Path(), ends[0]);
+    const pid_t pid = test::StartCommand(c.args, scratch.Path(), ends[0]);
     close(ends[0]);
     std::thread writer([&c, in = ends[1]] {
       if (write(in, c.front.data(), c.front.size()) < 0) return;
@@ -619,8 +637,9 @@ TEST(BatchFiles, AnEndlessLineIsRefusedAtTheLimitInEveryForm) {
     writer.join();
     close(ends[1]);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string out = ReadBytes(scratch.Path() / "stdout").value_or("");
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    const std::string out =
+        ReadBytes(scratch.Path() / (c.status == 2 ? "stderr" : "stdout")).value_or("");
     EXPECT_NE(out.find(c.outHolds), std::string::npos) << out.substr(0, 400);
   }
 }

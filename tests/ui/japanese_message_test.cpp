@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "curve/fitted_cell.h"
 #include "curve/measured_curve_reader.h"
 #include "curve/text_lines.h"
 #include "fit/cell_fit.h"
@@ -104,6 +105,10 @@ const KindCase kKinds[] = {
      "フィットするパラメータ 5 個に対して点が 5 点しかないため、標準誤差は求められません"},
     {"the curve does not determine every fitted parameter: no standard errors",
      "曲線からすべてのパラメータが決まるわけではありません: 標準誤差はありません"},
+    {"the area S 1E+308 cm² is so large that Jo = Io / S = 1.5e-319 A/cm² is subnormal: it "
+     "has lost digits",
+     "面積 S 1E+308 cm² が大きすぎるため、Jo = Io / S = 1.5e-319 A/cm² は非正規化数になり、"
+     "桁が失われています"},
 
     // The readers' options.
     {"cell.csv: no run 0; runs count from 1",
@@ -582,13 +587,18 @@ TEST(JapaneseMessage, EveryMessageOfTheFitIsKnown) {
        },
        none, "exponential region"},
       {"five points", [] { return Curve(-0.2, 0.9, 5); }, none, "no standard errors can be told"},
+      {"an area so large that the densities are subnormal", lit, [](FitOptions& o) { o.S = 1e308; },
+       "is subnormal: it has lost digits"},
   };
   for (const FitCase& c : cases) {
     FitOptions options;
     c.options(options);
     std::vector<std::string> messages;
     try {
-      messages = FitCell(c.points(), options).warnings;
+      // As every front end has them: with the fit's own, the lost digits of its densities.
+      CellFit fit = FitCell(c.points(), options);
+      WarnOfLostDigits(fit, options.S);
+      messages = fit.warnings;
     } catch (const FitError& error) {
       messages = {error.what()};
     }

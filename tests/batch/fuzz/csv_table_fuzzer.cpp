@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "curve/line_limit_buffer.h"
 #include "measure/csv_text.h"
 
 namespace {
@@ -17,7 +18,10 @@ namespace {
 using Records = std::vector<std::vector<std::string>>;
 
 void ReadAsTable(std::string_view bytes) {
-  std::istringstream in{std::string(bytes)};
+  // Through the line limit, as the study reads its table.
+  std::istringstream text{std::string(bytes)};
+  solar::LineLimitBuffer limit(*text.rdbuf());
+  std::istream in(&limit);
   solar::CsvReader reader(in);
   solar::CsvRecord record;
   std::size_t records = 0;
@@ -33,6 +37,7 @@ void ReadAsTable(std::string_view bytes) {
     if (++records > bytes.size() + 1) __builtin_trap();
   }
   if (reader.Consumed() > bytes.size()) __builtin_trap();
+  if (!reader.AtEnd()) __builtin_trap();
 }
 
 void RoundTrip(std::string_view bytes) {
