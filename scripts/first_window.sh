@@ -11,10 +11,43 @@ rerun_under_xvfb() {
   local absolute=()
   for arg in "$@"; do absolute+=("$(realpath "$arg")"); done
   work=$(mktemp -d)
-  (cd "$work" && xvfb-run -a -s "-screen 0 ${screen}x24" bash "$self" --inside "${absolute[@]}") ||
-    status=$?
+  (cd "$work" && on_new_display "$screen" bash "$self" --inside "${absolute[@]}") || status=$?
   rm -rf "$work"
   exit "$status"
+}
+
+# Runs the command $2... on a new virtual X display of size $1 (as "1024x768") and returns its
+# status. The server picks its display number itself (-displayfd) and holds it from then on:
+# xvfb-run -a takes the first number without a lock file, so two tests that CTest starts at
+# the same moment could take the same one, and the one whose server lost drew on the other's
+# display, or found none. The display takes a fresh cookie, as xvfb-run's does.
+on_new_display() {
+  local screen=$1 dir cookie number server status=0
+  shift
+  dir=$(mktemp -d)
+  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  # The server accepts every cookie of its file, whatever display the entry names; the
+  # client's file needs the real number, known only once the server is up.
+  : >"$dir/server"
+  : >"$dir/client"
+  xauth -q -f "$dir/server" add :0 . "$cookie"
+  mkfifo "$dir/ready"
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -auth "$dir/server" \
+    3>"$dir/ready" 2>"$dir/log" &
+  server=$!
+  read -r number <"$dir/ready" || true
+  if [ -z "$number" ]; then
+    echo "the virtual X server did not start:" >&2
+    cat "$dir/log" >&2
+    rm -rf "$dir"
+    return 1
+  fi
+  xauth -q -f "$dir/client" add ":$number" . "$cookie"
+  DISPLAY=":$number" XAUTHORITY="$dir/client" "$@" || status=$?
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  rm -rf "$dir"
+  return "$status"
 }
 
 # Prints the id of the first visible window of process $1 once it appears; fails when none
