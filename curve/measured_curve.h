@@ -19,6 +19,10 @@ struct MeasuredCurve {
   /// where the cell delivers power), V [V] and I [A], sorted by voltage; points of equal
   /// voltage keep file order.
   std::vector<IvPoint> points;
+  /// For each of `points`, its place (from 0) among the run's or sweep's points in file
+  /// order, invalid readings left out: points[i] is the file's fileOrder[i]-th point. It
+  /// gives a result per point back in the order the file holds them.
+  std::vector<std::size_t> fileOrder;
 
   CurrentSign sign = CurrentSign::Load;  ///< the convention the file was read with
   bool signDetected = true;              ///< false when an option forced it

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <istream>
+#include <numeric>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -980,21 +982,33 @@ class Reader {
 
   /// Puts the points in order, sorted by voltage with equal voltages in file order, without
   /// a second copy where the file is already ordered (upward or downward, as rigs sweep).
-  static void Order(std::vector<IvPoint>& points) {
+  /// Returns each sorted point's place in file order.
+  static std::vector<std::size_t> Order(std::vector<IvPoint>& points) {
+    std::vector<std::size_t> places(points.size());
+    std::iota(places.begin(), places.end(), std::size_t{0});
     const auto byVoltage = [](const IvPoint& a, const IvPoint& b) { return a.V < b.V; };
-    if (std::is_sorted(points.begin(), points.end(), byVoltage)) return;
+    if (std::is_sorted(points.begin(), points.end(), byVoltage)) return places;
     const auto downward = [](const IvPoint& a, const IvPoint& b) { return a.V > b.V; };
     if (std::is_sorted(points.begin(), points.end(), downward)) {
       std::reverse(points.begin(), points.end());
+      std::reverse(places.begin(), places.end());
       // Reversing turned each group of equal voltages around; turn it back.
       for (auto first = points.begin(); first != points.end();) {
         const auto last = std::upper_bound(first, points.end(), *first, byVoltage);
+        std::reverse(places.begin() + (first - points.begin()),
+                     places.begin() + (last - points.begin()));
         std::reverse(first, last);
         first = last;
       }
-      return;
+      return places;
     }
-    std::stable_sort(points.begin(), points.end(), byVoltage);
+    std::stable_sort(places.begin(), places.end(),
+                     [&points](std::size_t a, std::size_t b) { return points[a].V < points[b].V; });
+    std::vector<IvPoint> sorted;
+    sorted.reserve(points.size());
+    for (const std::size_t place : places) sorted.push_back(points[place]);
+    points = std::move(sorted);
+    return places;
   }
 
   /// Refuses points too few for a fit; `which` names the run or sweep where there are several.
@@ -1017,7 +1031,7 @@ class Reader {
       curve.runCount = std::max<std::size_t>(count, 1);
       curve.run = options_.run.value_or(curve.runCount);
       CheckCount(points, count > 1 ? "run " + std::to_string(curve.run) + " holds " : "");
-      Order(points);
+      curve.fileOrder = Order(points);
       curve.points = std::move(points);
       return;
     }
@@ -1037,7 +1051,7 @@ class Reader {
             " points or more; every point is read as one curve");
       }
       CheckCount(points, "");
-      Order(points);
+      curve.fileOrder = Order(points);
       curve.points = std::move(points);
       return;
     }
@@ -1055,7 +1069,8 @@ class Reader {
       std::vector<IvPoint> sweep(first, first + static_cast<std::ptrdiff_t>(s.count));
       described += (described.empty() ? "" : ", ") + Short(sweep.front().V) + " V to " +
                    Short(sweep.back().V) + " V";
-      Order(sweep);
+      std::vector<std::size_t> places = Order(sweep);
+      if (curve.sweeps.size() + 1 == curve.run) curve.fileOrder = std::move(places);
       curve.sweeps.push_back(std::move(sweep));
     }
     std::vector<IvPoint>().swap(points);

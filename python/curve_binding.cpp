@@ -52,7 +52,7 @@ told or given (sign, sign_detected, sign_sure, dark, dark_detected, unit, run, r
 columns) and the reader's warnings. Raises CurveError with the command's message.)";
 
 // The pickled state's layout; a state of another version is refused, not misread.
-constexpr int kCurveStateVersion = 1;
+constexpr int kCurveStateVersion = 2;
 
 py::bytes PointBytes(const std::vector<IvPoint>& points) {
   std::string bytes(points.size() * 2 * sizeof(double), '\0');
@@ -88,11 +88,11 @@ py::tuple CurveState(const Curve& c) {
                         static_cast<int>(m.separator), std::string(1, m.decimalSeparator),
                         m.separatorDetected, m.columns, m.voltageColumn, m.currentColumn,
                         static_cast<int>(m.unit), m.unitDetected, m.unitSure, likely, area,
-                        m.runCount, m.run, m.runsAreSweeps, sweeps, m.warnings);
+                        m.runCount, m.run, m.runsAreSweeps, sweeps, m.warnings, m.fileOrder);
 }
 
 Curve CurveOfState(const py::tuple& t) {
-  if (py::len(t) != 25 || !py::isinstance<py::int_>(t[0]) ||
+  if (py::len(t) != 26 || !py::isinstance<py::int_>(t[0]) ||
       t[0].cast<int>() != kCurveStateVersion) {
     throw py::value_error("a Curve's state of another version of solar_iv");
   }
@@ -121,6 +121,7 @@ Curve CurveOfState(const py::tuple& t) {
   m.runsAreSweeps = t[22].cast<bool>();
   for (const py::handle sweep : t[23]) m.sweeps.push_back(PointsOfBytes(sweep));
   m.warnings = t[24].cast<std::vector<std::string>>();
+  m.fileOrder = t[25].cast<std::vector<std::size_t>>();
   return Curve{std::move(m)};
 }
 
@@ -234,6 +235,17 @@ void AddCurve(py::module_& m) {
       .def_property_readonly(
           "I", [](const Curve& c) { return Column(c.curve, false); },
           "Currents [A] in this program's sign: negative where the cell delivers power.")
+      .def_property_readonly(
+          "file_order",
+          [](const Curve& c) {
+            py::array_t<py::ssize_t> order(static_cast<py::ssize_t>(c.curve.fileOrder.size()));
+            auto out = order.mutable_unchecked<1>();
+            for (std::size_t i = 0; i < c.curve.fileOrder.size(); ++i)
+              out[static_cast<py::ssize_t>(i)] = static_cast<py::ssize_t>(c.curve.fileOrder[i]);
+            return order;
+          },
+          "Each point's place (from 0) among the points read in file order: V[k] is the file's "
+          "file_order[k]-th point, so that V[argsort(file_order)] is the file's order.")
       .def_property_readonly(
           "sign",
           [](const Curve& c) { return c.curve.sign == CurrentSign::Load ? "load" : "generator"; },

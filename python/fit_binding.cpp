@@ -135,6 +135,16 @@ py::dict FitState(const FitRecord& r, const MeasuredCurve& curve,
   d["V"] = Doubles(V);
   d["I"] = Doubles(I);
   d["residuals"] = Doubles(residuals);
+  // The reader's voltage order back to the file's, where it knows the file's.
+  if (curve.fileOrder.size() == curve.points.size()) {
+    py::array_t<py::ssize_t> order(static_cast<py::ssize_t>(curve.fileOrder.size()));
+    auto out = order.mutable_unchecked<1>();
+    for (std::size_t i = 0; i < curve.fileOrder.size(); ++i)
+      out[static_cast<py::ssize_t>(i)] = static_cast<py::ssize_t>(curve.fileOrder[i]);
+    d["file_order"] = order;
+  } else {
+    d["file_order"] = py::none();
+  }
   d["values"] = Values(r);
   d["figure_texts"] = Texts(r);
   d["figures_error"] = TextOrNone(r.figuresError);

@@ -22,6 +22,7 @@ import numpy as _np
 from . import _solar_iv
 from ._fit import Fit
 from ._messages import english as _english
+from ._messages import row_errors as _row_errors
 from ._results import FIGURES, Comparison, Parameter, Run, SolarIVWarning, si_figures
 from ._solar_iv import Curve, CurveError, FitError, ModelError, ParameterError, __version__
 
@@ -200,9 +201,10 @@ def study(table, *, jobs=None, n=1.5, T=300, Pin=0.1, sweep=(-0.2, 1.0, 0.001), 
 
     Returns a dict of arrays, one row per set in table order: the seven figures in SI units
     (Isc [A, positive for a generating cell], Voc [V], Pmax [W], FF, Eta (fractions), Roc
-    and Rsc [Ω]; NaN where the row made no figures), and error: str, or None for a row
-    without error, with the message --table gives (a row's line is its index plus 2, as in
-    the table's CSV). The rows are the same whatever the number of jobs.
+    and Rsc [Ω]; NaN where the row made no figures), error: str in English, or None for a
+    row without error (a row's line is its index plus 2, as in the table's CSV), and
+    error_ja: the message --table gives where it is Japanese, else None (--table's text is
+    error_ja where it is set, else error). The rows are the same whatever the number of jobs.
     """
     return _study(table, 0, jobs=jobs, n=n, T=T, Pin=Pin, sweep=sweep, si_constants=si_constants,
                   solver=solver, model=model, Jo2=Jo2, n2=n2)
@@ -213,7 +215,8 @@ def _study(table, first_row, *, jobs, n, T, Pin, sweep, si_constants, solver, mo
     result = _solar_iv.study(table, _jobs(jobs), n, T, Pin, sweep, _flag(si_constants, "si_constants"),
                              _str(solver, "solver"), _str(model, "model"), Jo2, n2, first_row)
     figures = si_figures({k: result[k] for k in FIGURES})
-    return {**figures, "error": result["error"]}
+    errors, errors_ja = _row_errors(result["error"])
+    return {**figures, "error": errors, "error_ja": errors_ja}
 
 
 def compare(old, new):
@@ -282,7 +285,7 @@ def fit(curve, I=None, *, S=1, T=300, n=None, si_constants=False, dark=None, los
     decimal_separator; see read_curve) apply when a path or arrays are read; with a Curve,
     read already, they are a TypeError.
 
-    Returns a Fit (figures in SI units; residuals in the order of the arrays given). Reader
+    Returns a Fit (figures in SI units; residuals in the order of the arrays or file given). Reader
     and fit warnings are issued as SolarIVWarning and kept in Fit.warnings. Raises
     CurveError for a curve that cannot be read, FitError for one that cannot be fitted. The
     interpreter's lock is released while it fits.
@@ -308,6 +311,9 @@ def fit(curve, I=None, *, S=1, T=300, n=None, si_constants=False, dark=None, los
     if order is not None and (len(order) != len(state["V"])
                               or not _np.array_equal(V_given[order], state["V"])):
         order = None  # the reader took part of the arrays (one sweep of several)
+    file_order = state.pop("file_order", None)
+    if order is None:
+        order = file_order  # a file's or a Curve's order, of the points the reader kept
     result = Fit(state, order)
     _warn_each(result.warnings, curve.warnings if is_curve else ())
     if result.double is not None:

@@ -49,6 +49,7 @@ class Curve:
 
     V: npt.NDArray[np.float64]
     I: npt.NDArray[np.float64]
+    file_order: npt.NDArray[np.intp]
     sign: str
     sign_detected: bool
     sign_sure: bool

@@ -18,7 +18,7 @@ class Fit(_Result):
     an infinite bound; success (True: a Fit is only made of a fit that stands), x, x_names,
     cov and corr (the free parameters' values, their covariance s²·(JᵀJ)⁻¹ and correlation,
     as scipy's curve_fit gives them); V, I and residuals (measured - fitted current [A]) of
-    each point, in the order of the arrays given (a file's and a Curve's: by voltage);
+    each point, in the order of the arrays or file given (of the points the reader kept);
     figures (""" + FIGURES_DOC.split(":", 1)[0] + """; None for a dark curve, the reason in
     figures_error); figure_texts (the fitted cell's result texts as the window shows them);
     dark, loss, robust_sigma [A], outliers ((V [V], residual [A]) beyond 5 robust sigma),

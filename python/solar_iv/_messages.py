@@ -66,3 +66,31 @@ def english(message):
         if found:
             return text.format(*(_SETTINGS.get(g, g) for g in found.groups()))
     return message
+
+
+# Where a study's row error is in its table, as --table writes it before the message.
+_WHERE = re.compile(r"^(line \d+(?:, column [^:]*)?: )(.*)$", re.S)
+
+
+def row_error(message):
+    """The English text of a study row's error, keeping the row's line and column."""
+    where = _WHERE.match(message)
+    if where:
+        return where.group(1) + english(where.group(2))
+    return english(message)
+
+
+def row_errors(messages):
+    """A study's error column as English texts and as the Japanese ones they replace: two
+    object arrays, None where a row has no error (and, in the second, no Japanese text)."""
+    import numpy
+
+    errors = numpy.empty(len(messages), dtype=object)
+    errors_ja = numpy.empty(len(messages), dtype=object)
+    for i, message in enumerate(messages):
+        if message is None:
+            continue
+        errors[i] = row_error(message)
+        if errors[i] != message:
+            errors_ja[i] = message
+    return errors, errors_ja

@@ -30,7 +30,7 @@ def study(ddf, *, jobs=None, n=1.5, T=300, Pin=0.1, sweep=(-0.2, 1.0, 0.001), si
     table), each on `jobs` threads of its worker (None: every hardware thread there).
 
     Returns a dask DataFrame of the columns Isc [A], Voc [V], Pmax [W], FF, Eta, Roc [Ω],
-    Rsc [Ω] and error, with ddf's index; .compute() gives the rows study(ddf.compute(), ...)
+    Rsc [Ω], error and error_ja, with ddf's index; .compute() gives the rows study(ddf.compute(), ...)
     gives. The partitions' lengths are counted first (one pass over ddf), so that each
     partition's errors name the whole table's line.
     """
@@ -44,5 +44,6 @@ def study(ddf, *, jobs=None, n=1.5, T=300, Pin=0.1, sweep=(-0.2, 1.0, 0.001), si
     lengths = ddf.map_partitions(len).compute()
     offsets = [0, *np.cumsum(np.asarray(lengths, dtype=np.int64))[:-1].tolist()]
     meta = pandas.DataFrame({**{k: pandas.Series(dtype="float64") for k in FIGURES},
-                             "error": pandas.Series(dtype=object)})
+                             "error": pandas.Series(dtype=object),
+                             "error_ja": pandas.Series(dtype=object)})
     return ddf.map_partitions(_partition, offsets, keywords, meta=meta)

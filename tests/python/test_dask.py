@@ -48,6 +48,7 @@ def test_the_clusters_rows_equal_studys(reason, partitions, keywords, client):
     for name in solar_iv.FIGURES:
         np.testing.assert_array_equal(got[name].to_numpy(), expected[name])
     assert list(got["error"]) == list(expected["error"])
+    assert list(got["error_ja"]) == list(expected["error_ja"])
     assert "line 153" in expected["error"][151], expected["error"][151]
 
 

@@ -236,3 +236,51 @@ def test_a_module_of_cells_fits_n_per_cell():
         solar_iv.fit(V, I, cells=0)
     with pytest.raises(TypeError, match="cells"):
         solar_iv.fit(V, I, cells=2.5)
+
+
+def reversed_rows(path, extra=()):
+    """The file's lines with its data rows turned around (a Voc -> Isc sweep), and extra
+    lines after them; comments and header stay on top."""
+    lines = path.read_text().splitlines()
+    first = next(i for i, line in enumerate(lines) if line[:1] in "-0123456789")
+    return lines[:first], lines[first:][::-1] + list(extra)
+
+
+# Each row: a file as a rig writes it, swept from Voc down to Isc, and what else it holds.
+REVERSED_FILES = [
+    ("a bench CSV in mA, generator sign", "measured-cell.csv", "plain"),
+    ("a source-measure unit's tab table in A, load sign", "bench-cell.txt", "plain"),
+    ("an invalid reading among the points, dropped", "measured-cell.csv", "invalid"),
+    ("an upward sweep, then the Voc -> Isc sweep that is read", "measured-cell.csv", "sweeps"),
+]
+
+
+@pytest.mark.parametrize("reason,name,kind", REVERSED_FILES, ids=[r[0] for r in REVERSED_FILES])
+def test_residuals_follow_a_reversed_sweep_file(reason, name, kind, tmp_path):
+    import pickle
+
+    source = EXAMPLES / name
+    top, rows = reversed_rows(source)
+    separator = "\t" if "\t" in rows[0] else ","
+    if kind == "invalid":
+        rows.insert(5, separator.join(["0.3000", "9.9E37"] + rows[5].split(separator)[2:]))
+    if kind == "sweeps":
+        rows = rows[::-1] + rows
+    path = tmp_path / ("reversed-" + name)
+    path.write_text("\n".join(top + rows) + "\n")
+    upward = solar_iv.fit(source)
+    file_V = [float(r.split(separator)[0]) for r in rows]
+    if kind == "invalid":
+        del file_V[5]
+    if kind == "sweeps":
+        file_V = file_V[len(file_V) // 2:]
+    curve = solar_iv.read_curve(path)
+    for given in (path, curve, pickle.loads(pickle.dumps(curve))):
+        f = solar_iv.fit(given)
+        np.testing.assert_array_equal(f.V, file_V)
+        np.testing.assert_array_equal(f.V, upward.V[::-1])
+        np.testing.assert_array_equal(f.I, upward.I[::-1])
+        # residuals[i] belongs to V[i] of the file: the same fit, point for point.
+        np.testing.assert_array_equal(f.residuals, upward.residuals[::-1])
+        assert f.rmse == upward.rmse
+    np.testing.assert_array_equal(curve.V[np.argsort(curve.file_order)], file_V)

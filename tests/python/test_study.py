@@ -3,6 +3,7 @@
 import csv
 import io
 import math
+import re
 
 import numpy as np
 import pytest
@@ -13,6 +14,7 @@ from conftest import EXAMPLES, measure
 FIGURES = ["Isc", "Voc", "Pmax", "FF", "Eta", "Roc", "Rsc"]
 # --table writes Isc in mA and Eta in %; the module gives A and a fraction of the same doubles.
 TABLE_UNITS = {"Isc": 1000, "Eta": 100}
+JAPANESE = "[\u3040-\u30ff\u4e00-\u9fff]"
 
 
 def table_rows(path, *options, cwd=None):
@@ -31,7 +33,10 @@ def assert_same_rows(result, rows):
                 assert math.isnan(value), (i, name)
             else:
                 assert value == float(field) / TABLE_UNITS.get(name, 1), (i, name)
-        assert result["error"][i] == (row["error"] or None), i
+        # --table's text is the Japanese one where the row has one, else the English.
+        japanese = result["error_ja"][i]
+        assert (result["error"][i] if japanese is None else japanese) == (row["error"] or None), i
+        assert result["error"][i] is None or not re.search(JAPANESE, result["error"][i]), i
 
 
 def write_table(path, columns):
@@ -138,3 +143,29 @@ def test_bad_jobs(jobs, kind):
 def test_an_empty_table():
     result = solar_iv.study({"S": [], "Jo": [], "Jph": [], "Rs": [], "Rsh": []})
     assert all(len(v) == 0 for v in result.values())
+
+
+# Each row: a row's fault, its English error and the Japanese text --table writes for it.
+ROW_ERRORS = [
+    ("a field that is no number", {"S": "abc"},
+     "line 2, column S: 'abc' is not a valid floating-point value",
+     "line 2, column S: 'abc' は浮動小数点数ではありません"),
+    ("the model's fault", {"Rsh": "0"}, "line 2: floating-point division by zero",
+     "line 2: 0 による浮動小数点数除算"),
+    ("a row's setting outside its rule", {"n": "-1"},
+     "line 2: the ideality factor n must be above 0",
+     "line 2: 理想係数 n は 0 より大きくなければなりません"),
+    ("an English message of --table's own", {"solver": "fast"},
+     "line 2, column solver: 'fast' is neither exact nor stepping", None),
+]
+
+
+@pytest.mark.parametrize("reason,fields,english,japanese", ROW_ERRORS,
+                         ids=[r[0] for r in ROW_ERRORS])
+def test_row_errors_are_english_with_the_japanese_beside(reason, fields, english, japanese):
+    table = {"S": ["0.5"], "Jo": ["1E-12"], "Jph": ["0.01"], "Rs": ["10"], "Rsh": ["50000"],
+             "n": ["1.5"], "solver": ["exact"]}
+    table.update({k: [v] for k, v in fields.items()})
+    result = solar_iv.study(table)
+    assert result["error"][0] == english
+    assert result["error_ja"][0] == japanese
