@@ -59,7 +59,7 @@ QString NoteOf(const FittedParameter& parameter) {
 
 FitDialog::FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellTexts texts,
                      RunSettings settings, const std::string& settingsNote, QWidget* parent,
-                     std::optional<ResidualDots> dots)
+                     std::optional<ResidualDots> dots, const DoubleDiodeFit* doubleFit)
     : QDialog(parent), texts_(std::move(texts)), settings_(std::move(settings)) {
   fit_ = fit;
   std::vector<double>().swap(fit_.residuals);
@@ -69,6 +69,7 @@ FitDialog::FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellT
   auto* layout = new QVBoxLayout(this);
   createParameters(fit);
   createSummary(curve, fit);
+  if (doubleFit != nullptr) createDoubleDiode(*doubleFit);
   createFigures(curve);
   Residuals = new ResidualPlot(this);
   Residuals->SetResiduals(dots ? std::move(*dots) : ResidualDotsOf(curve.points, fit.residuals));
@@ -92,6 +93,12 @@ void FitDialog::createParameters(const CellFit& fit) {
 
 void FitDialog::addRow(int row, const char* name, const FittedParameter& parameter,
                        const QString& value, const char* unit) {
+  addRow(grid_, QString(), row, name, parameter, value, unit, NoteOf(parameter));
+}
+
+void FitDialog::addRow(QGridLayout* grid, const QString& prefix, int row, const char* name,
+                       const FittedParameter& parameter, const QString& value, const char* unit,
+                       const QString& note) {
   const QString suffix = QString::fromLatin1(name);
   const QString error =
       parameter.stdError ? Text("± ") + ShortNumberText(*parameter.stdError) : QStringLiteral("—");
@@ -103,15 +110,80 @@ void FitDialog::addRow(int row, const char* name, const FittedParameter& paramet
                                                {QStringLiteral("Value"), shown},
                                                {QStringLiteral("Error"), error},
                                                {QStringLiteral("Unit"), Text(unit)},
-                                               {QStringLiteral("Note"), NoteOf(parameter)}};
+                                               {QStringLiteral("Note"), note}};
   int column = 0;
   for (const auto& [kind, text] : cells) {
     auto* label = new QLabel(text, this);
-    label->setObjectName(kind + suffix);
+    label->setObjectName(prefix + kind + suffix);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (kind == QStringLiteral("Value")) label->setToolTip(value);
-    grid_->addWidget(label, row, column++);
+    grid->addWidget(label, row, column++);
   }
+}
+
+namespace {
+
+struct DoubleRow {
+  const char* name;
+  const FittedParameter DoubleDiodeFit::*parameter;
+  const char* unit;
+};
+
+constexpr DoubleRow kDoubleRows[] = {
+    {"Jo", &DoubleDiodeFit::Jo, "A/cm^2"}, {"Jph", &DoubleDiodeFit::Jph, "A/cm^2"},
+    {"Rs", &DoubleDiodeFit::Rs, "Ω"},      {"Rsh", &DoubleDiodeFit::Rsh, "Ω"},
+    {"n", &DoubleDiodeFit::n, ""},         {"Jo2", &DoubleDiodeFit::Jo2, "A/cm^2"},
+    {"n2", &DoubleDiodeFit::n2, ""},
+};
+
+QString DoubleValueText(const DoubleDiodeFit& fit, const DoubleRow& row) {
+  const FittedParameter& p = fit.*row.parameter;
+  if (row.parameter == &DoubleDiodeFit::Rsh && p.bound == FitBound::Infinity) return Text("∞");
+  return FromBytes(FormatReal(p.value));
+}
+
+QString DoubleNoteText(const DoubleDiodeFit& fit, const DoubleRow& row) {
+  const FittedParameter& p = fit.*row.parameter;
+  if (row.parameter == &DoubleDiodeFit::Jo2 && fit.Jo2Undetermined) {
+    return Text("誤差が値を超え、この測定点では決まりません");
+  }
+  return NoteOf(p);
+}
+
+}  // namespace
+
+// Below the single fit's values, which stay as they are: the second model's parameters,
+// its RMSE and whether its second diode is worth its parameters.
+void FitDialog::createDoubleDiode(const DoubleDiodeFit& fit) {
+  double_ = fit;
+  std::vector<double>().swap(double_->residuals);
+  auto* title = new QLabel(Text("二ダイオードモデル"), this);
+  title->setObjectName(QStringLiteral("DoubleTitle"));
+  layout()->addWidget(title);
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(12);
+  int row = 0;
+  for (const DoubleRow& r : kDoubleRows) {
+    addRow(grid, QStringLiteral("Double"), row++, r.name, fit.*r.parameter, DoubleValueText(fit, r),
+           r.unit, DoubleNoteText(fit, r));
+  }
+  qobject_cast<QVBoxLayout*>(layout())->addLayout(grid);
+  const QStringList lines = {
+      Text("RMSE: %1 A (単一ダイオード %2 A)")
+          .arg(ShortNumberText(fit.comparison.rmseDouble),
+               ShortNumberText(fit.comparison.rmseSingle)),
+      Text("AIC: %1 (単一ダイオード %2)、BIC: %3 (単一ダイオード %4)")
+          .arg(FromBytes(FormatReal(fit.comparison.aicDouble)),
+               FromBytes(FormatReal(fit.comparison.aicSingle)),
+               FromBytes(FormatReal(fit.comparison.bicDouble)),
+               FromBytes(FormatReal(fit.comparison.bicSingle))),
+      FromBytes(fit.comparison.sentence),
+  };
+  auto* summary = new QLabel(lines.join(u'\n'), this);
+  summary->setObjectName(QStringLiteral("DoubleSummary"));
+  summary->setWordWrap(true);
+  summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout()->addWidget(summary);
 }
 
 void FitDialog::createSummary(const MeasuredCurve& curve, const CellFit& fit) {
@@ -259,6 +331,19 @@ QString FitDialog::TableText() const {
   lines << Text("最大残差\t%1\t\tA\t%2 V")
                .arg(FromBytes(FormatReal(fit_.maxResidual.I)),
                     FromBytes(FormatReal(fit_.maxResidual.V)));
+  if (double_) {
+    lines << QString();
+    lines << Text("二ダイオードモデル\t値\t標準誤差\t単位\t備考");
+    for (const DoubleRow& r : kDoubleRows) {
+      const FittedParameter& p = (*double_).*r.parameter;
+      const QString error = p.stdError ? FromBytes(FormatReal(*p.stdError)) : QString();
+      lines << QStringList{QString::fromLatin1(r.name), DoubleValueText(*double_, r), error,
+                           Text(r.unit), DoubleNoteText(*double_, r)}
+                   .join(u'\t');
+    }
+    lines << Text("RMSE\t%1\t\tA\t").arg(FromBytes(FormatReal(double_->rmse)));
+    lines << Text("比較\t%1\t\t\t").arg(FromBytes(double_->comparison.sentence));
+  }
   lines << QString();
   lines << Text("特性\t測定データ\tフィットしたセル\t単位\t備考");
   for (const FigureRow& r : kFigureRows) {

@@ -8,6 +8,7 @@
 #include "curve/fitted_cell.h"
 #include "curve/measured_curve.h"
 #include "fit/cell_fit.h"
+#include "fit/double_diode_fit.h"
 #include "measure/result_values.h"
 #include "ui/measured_figures.h"
 #include "ui/residual_plot.h"
@@ -32,9 +33,13 @@ class FitDialog final : public QDialog {
   /// is `settingsNote`, what the settings cost where the first ones could not run the cell.
   /// `dots`: the residual plot's dots of the curve and the fit, where they were made
   /// beforehand (ResidualDotsOf), as the fit of a long curve does off the window's thread.
+  /// `doubleFit`: the double-diode fit of the same points, shown below the single fit's
+  /// values with its parameters, RMSE and the comparison of the two models; the button
+  /// still hands on the single-diode cell.
   FitDialog(const MeasuredCurve& curve, const CellFit& fit, FittedCellTexts texts,
             RunSettings settings, const std::string& settingsNote = {}, QWidget* parent = nullptr,
-            std::optional<ResidualDots> dots = std::nullopt);
+            std::optional<ResidualDots> dots = std::nullopt,
+            const DoubleDiodeFit* doubleFit = nullptr);
 
   const FittedCellTexts& Texts() const { return texts_; }
   const RunSettings& Settings() const { return settings_; }
@@ -67,8 +72,12 @@ class FitDialog final : public QDialog {
   void createNotes(const MeasuredCurve& curve, const CellFit& fit, const std::string& settingsNote);
   void createButtons();
   void createFigures(const MeasuredCurve& curve);
+  void createDoubleDiode(const DoubleDiodeFit& fit);
   void addRow(int row, const char* name, const FittedParameter& parameter, const QString& value,
               const char* unit);
+  void addRow(QGridLayout* grid, const QString& prefix, int row, const char* name,
+              const FittedParameter& parameter, const QString& value, const char* unit,
+              const QString& note);
 
   FittedCellTexts texts_;
   RunSettings settings_;
@@ -77,6 +86,7 @@ class FitDialog final : public QDialog {
   QGridLayout* figures_ = nullptr;
   MeasuredFigures measured_;
   std::optional<ResultValues> fitted_;
+  std::optional<DoubleDiodeFit> double_;  ///< without its residuals
 };
 
 }  // namespace solar

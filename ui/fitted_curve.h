@@ -8,6 +8,7 @@
 #include "core/model_constants.h"
 #include "curve/measured_curve.h"
 #include "fit/cell_fit.h"
+#include "fit/double_diode_fit.h"
 
 namespace solar {
 
@@ -19,5 +20,11 @@ namespace solar {
 QSharedPointer<QCPGraphDataContainer> FittedCurveData(const CellFit& fit,
                                                       std::span<const IvPoint> measured,
                                                       const ModelConstants& constants);
+
+/// The double-diode fit's current at each measured voltage, likewise: its first diode as
+/// FittedCurveData takes the single fit's, and its second diode (Jo2, n2) beside it.
+QSharedPointer<QCPGraphDataContainer> DoubleDiodeCurveData(const DoubleDiodeFit& fit,
+                                                           std::span<const IvPoint> measured,
+                                                           const ModelConstants& constants);
 
 }  // namespace solar

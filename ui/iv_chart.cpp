@@ -389,6 +389,10 @@ void IvChart::refillLegend() {
     fitted_->addToLegend();
     setPlottableShown(fitted_, fitted_->visible());
   }
+  if (fittedDouble_ != nullptr) {
+    fittedDouble_->addToLegend();
+    setPlottableShown(fittedDouble_, fittedDouble_->visible());
+  }
   legend->setVisible((coloursPerRun_ || measured_ != nullptr) && !panelShown_);
   if (legendPanel_ != nullptr) legendPanel_->clear();
 }
@@ -396,6 +400,8 @@ void IvChart::refillLegend() {
 void IvChart::SetMeasuredCurve(MeasuredCurve curve) {
   if (fitted_ != nullptr) removePlottable(fitted_);
   fitted_ = nullptr;
+  if (fittedDouble_ != nullptr) removePlottable(fittedDouble_);
+  fittedDouble_ = nullptr;
   if (measured_ != nullptr) removePlottable(measured_);
   measured_ = new MeasuredCurveSeries(xAxis, yAxis, std::move(curve));
   measuredHidden_ = false;
@@ -408,6 +414,8 @@ void IvChart::SetMeasuredCurve(MeasuredCurve curve) {
 void IvChart::SetFittedCurve(QSharedPointer<QCPGraphDataContainer> points, const QString& name) {
   if (fitted_ != nullptr) removePlottable(fitted_);
   fitted_ = nullptr;
+  if (fittedDouble_ != nullptr) removePlottable(fittedDouble_);
+  fittedDouble_ = nullptr;
   if (points && measured_ != nullptr) {
     fitted_ = new QCPGraph(xAxis, yAxis);
     fitted_->setObjectName(QStringLiteral("FittedCurve"));
@@ -418,6 +426,27 @@ void IvChart::SetFittedCurve(QSharedPointer<QCPGraphDataContainer> points, const
     fitted_->setAntialiased(true);
     fitted_->setData(std::move(points));
     fitted_->setName(name);
+  }
+  refillLegend();
+  if (coloursPerRun_) feedRunSeries();
+  replot();
+}
+
+// Dashed, so that where the two fits lie on each other both still show.
+void IvChart::SetDoubleDiodeCurve(QSharedPointer<QCPGraphDataContainer> points,
+                                  const QString& name) {
+  if (fittedDouble_ != nullptr) removePlottable(fittedDouble_);
+  fittedDouble_ = nullptr;
+  if (points && measured_ != nullptr) {
+    fittedDouble_ = new QCPGraph(xAxis, yAxis);
+    fittedDouble_->setObjectName(QStringLiteral("DoubleDiodeCurve"));
+    fittedDouble_->setLayer(measured_->layer());
+    fittedDouble_->setLineStyle(QCPGraph::lsLine);
+    fittedDouble_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+    fittedDouble_->setPen(QPen(QColor(0xb0, 0x30, 0x00), 1.5, Qt::DashLine));
+    fittedDouble_->setAntialiased(true);
+    fittedDouble_->setData(std::move(points));
+    fittedDouble_->setName(name);
   }
   refillLegend();
   if (coloursPerRun_) feedRunSeries();

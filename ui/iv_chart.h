@@ -134,6 +134,11 @@ class IvChart final : public QCustomPlot, public PlotSink {
   /// thread cost the window nothing but the drawing.
   void SetFittedCurve(QSharedPointer<QCPGraphDataContainer> points, const QString& name);
   QCPGraph* FittedSeries() const { return fitted_; }
+  /// Draws the double-diode fit's curve (DoubleDiodeCurveData) beside the single fit's, a
+  /// dashed line with its own legend entry `name`; SetFittedCurve and a curve loaded next
+  /// remove it.
+  void SetDoubleDiodeCurve(QSharedPointer<QCPGraphDataContainer> points, const QString& name);
+  QCPGraph* DoubleDiodeSeries() const { return fittedDouble_; }
 
  signals:
   /// The menu's "測定データを開く…" and "フィット": the window, which knows the decimal
@@ -212,6 +217,7 @@ class IvChart final : public QCustomPlot, public PlotSink {
   QListWidget* legendPanel_ = nullptr;       ///< a child of the chart, made when first needed
   MeasuredCurveSeries* measured_ = nullptr;  ///< owned by the plot
   QCPGraph* fitted_ = nullptr;               ///< owned by the plot
+  QCPGraph* fittedDouble_ = nullptr;         ///< owned by the plot
   QCPTextElement* title_ = nullptr;
   QSharedPointer<PatternAxisTicker> voltageTicker_;
   QSharedPointer<PatternAxisTicker> currentTicker_;

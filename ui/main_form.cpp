@@ -28,6 +28,7 @@
 #include "curve/fitted_cell.h"
 #include "curve/measured_curve_reader.h"
 #include "fit/cell_fit.h"
+#include "fit/double_diode_fit.h"
 #include "measure/measurement_run.h"
 #include "measure/number_text.h"
 #include "measure/result_sink.h"
@@ -556,6 +557,9 @@ struct WindowFit {
   QSharedPointer<QCPGraphDataContainer> curve;
   /// The fitted cell's figures, where a run of it forms them.
   std::optional<ResultValues> values;
+  /// With 設定…'s 二ダイオード: the double-diode fit of the same points and its curve.
+  std::optional<DoubleDiodeFit> doubleFit;
+  QSharedPointer<QCPGraphDataContainer> doubleCurve;
 };
 
 namespace {
@@ -567,9 +571,18 @@ namespace {
 // them: a grid around the curve, else the exact solver. A dark cell delivers no power, and
 // its run has no figures to look for.
 WindowFit FitForWindow(std::span<const IvPoint> points, const FitOptions& options,
-                       const RunSettings& base) {
-  WindowFit work{FitCell(points, options), {}, base, {}, {}, {}, {}};
+                       RunSettings base) {
+  // The fields take the single-diode cell: its runs have no second diode, whatever Jo2 the
+  // settings held.
+  const bool twoDiodes = base.model == DiodeModel::Double;
+  if (twoDiodes) base.secondDiode.Jo2 = 0;
+  WindowFit work{FitCell(points, options), {}, base, {}, {}, {}, {}, {}, {}};
   WarnOfLostDigits(work.fit, options.S);
+  if (twoDiodes) {
+    work.doubleFit = FitDoubleDiode(points, options);
+    std::vector<double>().swap(work.doubleFit->residuals);
+    work.doubleCurve = DoubleDiodeCurveData(*work.doubleFit, points, options.constants);
+  }
   work.texts = TextsOfFit(work.fit, points);
   work.dots = ResidualDotsOf(points, work.fit.residuals);
   work.curve = FittedCurveData(work.fit, points, options.constants);
@@ -622,8 +635,13 @@ void TForm1::showFit(const WindowFit& fitted) {
   if (curve == nullptr) return;
   Chart1->SetFittedCurve(fitted.curve,
                          QStringLiteral("フィット: %1").arg(MeasuredCurveName(*curve)));
+  if (fitted.doubleFit) {
+    Chart1->SetDoubleDiodeCurve(
+        fitted.doubleCurve,
+        QStringLiteral("フィット (二ダイオード): %1").arg(MeasuredCurveName(*curve)));
+  }
   auto* dialog = new FitDialog(*curve, fitted.fit, fitted.texts, fitted.settings, fitted.note, this,
-                               fitted.dots);
+                               fitted.dots, fitted.doubleFit ? &*fitted.doubleFit : nullptr);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   if (fitted.values) dialog->SetFittedFigures(*fitted.values);
   connect(dialog, &FitDialog::fitApplied, this, &TForm1::applyFit);

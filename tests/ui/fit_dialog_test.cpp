@@ -419,6 +419,9 @@ TEST_F(FitInWindow, TheFittedCellOfACellsCurveRunsWithTheDefaultSweep) {
   EXPECT_NE(Form().Chart1->legend->itemWithPlottable(fitted), nullptr);
   EXPECT_NE(LabelText(*dialog, QStringLiteral("FittedVoc")), QStringLiteral("—"))
       << "the fitted cell's figures beside the measured curve's";
+  EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("DoubleTitle")), nullptr)
+      << "the single-diode model fits one diode only";
+  EXPECT_EQ(Form().Chart1->DoubleDiodeSeries(), nullptr);
   QTest::mouseClick(dialog->ButtonApply, Qt::LeftButton);
   // The cell found again, to a few digits: the listed currents are the search's, within
   // some 1e-8 A of the model's.
@@ -427,6 +430,62 @@ TEST_F(FitInWindow, TheFittedCellOfACellsCurveRunsWithTheDefaultSweep) {
   QTest::mouseClick(Form().Button1, Qt::LeftButton);
   EXPECT_EQ(boxes_.Size(), 0u);
   EXPECT_NEAR(Number(Form().Edit7), ParseReal(figures.Voc), 1e-4) << "Voc";
+}
+
+// A cell whose second diode carries the low-voltage current: the double-diode fit finds it
+// beside the single one, the dialog shows both and the comparison, and the chart draws both
+// curves, each with its own legend entry.
+TEST_F(FitInWindow, TheDoubleDiodeModelFitsBothModelsAndDrawsEachCurve) {
+  RunSettings settings;
+  settings.model = DiodeModel::Double;
+  settings.solver = Solver::Exact;
+  settings.secondDiode = {1e-8, 2};
+  ResultTexts figures;
+  const MeasuredCurve curve =
+      ListedCurve(Form(), settings, 40, {"0.5", "1E-12", "0.01", "10", "50000"}, figures);
+  Form().ApplySettings(settings);
+  ASSERT_EQ(Form().Run().Settings(), settings);
+  Form().Chart1->SetMeasuredCurve(curve);
+  Form().fit();
+  test::WaitForWork(Form());
+  ASSERT_EQ(boxes_.Size(), 0u) << boxes_.At(0).text.toStdString();
+  FitDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(LabelText(*dialog, QStringLiteral("DoubleTitle")),
+            QStringLiteral("二ダイオードモデル"));
+  // The second diode found again: the listed currents are the exact solver's roots.
+  const auto* jo2 = dialog->findChild<QLabel*>(QStringLiteral("DoubleValueJo2"));
+  ASSERT_NE(jo2, nullptr);
+  EXPECT_NEAR(ParseReal(jo2->toolTip().toStdString()), 1e-8, 1e-9) << "the whole value";
+  EXPECT_TRUE(LabelText(*dialog, QStringLiteral("DoubleErrorJo2")).startsWith(u'±'));
+  EXPECT_EQ(LabelText(*dialog, QStringLiteral("DoubleNoten2")), QStringLiteral("固定"));
+  const QString summary = LabelText(*dialog, QStringLiteral("DoubleSummary"));
+  EXPECT_TRUE(summary.contains(QStringLiteral("the second diode lowers the RMSE by")))
+      << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QStringLiteral("and is justified"))) << summary.toStdString();
+  EXPECT_TRUE(dialog->TableText().contains(QStringLiteral("\nJo2\t"))) << "the copy holds it too";
+  // Both curves over the measured points; the double-diode one follows them closely.
+  const QCPGraph* single = Form().Chart1->FittedSeries();
+  const QCPGraph* twoDiodes = Form().Chart1->DoubleDiodeSeries();
+  ASSERT_NE(single, nullptr);
+  ASSERT_NE(twoDiodes, nullptr);
+  ASSERT_EQ(twoDiodes->dataCount(), static_cast<int>(curve.points.size()));
+  for (int i = 0; i < twoDiodes->dataCount(); ++i) {
+    const IvPoint& measured = curve.points[static_cast<std::size_t>(i)];
+    EXPECT_EQ(twoDiodes->data()->at(i)->key, measured.V);
+    EXPECT_NEAR(twoDiodes->data()->at(i)->value, measured.I, 1e-8) << measured.V;
+  }
+  EXPECT_EQ(twoDiodes->name(), QStringLiteral("フィット (二ダイオード): listed.csv"));
+  EXPECT_NE(Form().Chart1->legend->itemWithPlottable(single), nullptr);
+  EXPECT_NE(Form().Chart1->legend->itemWithPlottable(twoDiodes), nullptr);
+  // The fields take the single-diode cell, whose runs have no second diode.
+  EXPECT_EQ(dialog->Settings().model, DiodeModel::Double);
+  EXPECT_EQ(dialog->Settings().secondDiode.Jo2, 0.0);
+  // A curve loaded next removes both.
+  dialog->reject();
+  Form().Chart1->SetMeasuredCurve(curve);
+  EXPECT_EQ(Form().Chart1->FittedSeries(), nullptr);
+  EXPECT_EQ(Form().Chart1->DoubleDiodeSeries(), nullptr);
 }
 
 TEST_F(FitInWindow, AModulesFittedCellGetsASweepOverItsCurveAndAllSevenFigures) {
