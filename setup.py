@@ -27,7 +27,11 @@ class CMakeBuild(build_ext):
                      "-DSOLAR_IV_PYTHON=ON", f"-DPython3_EXECUTABLE={sys.executable}"]
         configure += shlex.split(os.environ.get("SOLAR_IV_CMAKE_ARGS", ""))
         subprocess.run(configure, check=True)
-        subprocess.run(["cmake", "--build", str(build), "--target", "_solar_iv"], check=True)
+        # The generator is make unless CMAKE_GENERATOR says otherwise, and make builds one
+        # file at a time: give it the cores, as Ninja would take them.
+        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 1)
+        subprocess.run(["cmake", "--build", str(build), "--target", "_solar_iv", "--parallel", jobs],
+                       check=True)
         built = next((build / "python" / "solar_iv").glob("_solar_iv*.so"))
         target = Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
